@@ -1,0 +1,126 @@
+// The PC's file services over directories of the host. Drive 0 is the
+// current drive, drives 1 to 4 are A to D; each maps to a directory (the
+// working directory unless the host maps it elsewhere). Names follow DOS:
+// a base of 1 to 8 characters and an extension of up to 3, found without
+// regard to ASCII case. A name that could reach outside its drive's
+// directory (a path separator, a dot, a blank, a control character or any
+// other character DOS forbids) is refused.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pc {
+
+struct DriveMap {
+  // Index 0 is the current drive, 1 to 4 the drives A to D.
+  std::array<std::string, 5> directory{".", ".", ".", ".", "."};
+};
+
+enum class FileError {
+  none,
+  badFileName,
+  fileNotFound,
+  diskFull,
+  accessDenied,
+  deviceIo,
+  tooManyFiles,
+};
+
+// The platform's one-line message for a failure, e.g. "Bad file name".
+const char* errorMessage(FileError error);
+
+// A DOS file name split into its parts; base and extension as typed.
+struct DosName {
+  int drive = 0;  // 0 current, 1 to 4 A to D
+  std::string base;
+  std::string extension;
+};
+
+// Parses "[X:]BASE[.EXT]". Refuses (false) a drive other than A to D, an
+// empty or over-long base, an extension over 3 characters, a second dot,
+// and any character DOS forbids in a file name.
+bool parseDosName(std::string_view text, DosName& out);
+// True for a character that may stand in a DOS file name.
+bool validNameChar(uint8_t ch);
+
+inline constexpr int kRecordSize = 28;
+inline constexpr int kMaxOpenFiles = 4;
+
+// Results of a sequential read, as DOS function 14h gives them.
+inline constexpr int kReadOk = 0;
+inline constexpr int kReadNoData = 1;   // the buffer is left as it was
+inline constexpr int kReadPartial = 3;  // the rest of the record is zero bytes
+
+class Files {
+ public:
+  explicit Files(DriveMap drives = {});
+  ~Files();
+  Files(const Files&) = delete;
+  Files& operator=(const Files&) = delete;
+
+  const DriveMap& drives() const { return drives_; }
+
+  // ---- Random-access record file (the builder's route file) ---------------
+  // Opens "[X:]NAME.EXT", creating an empty file if none exists; an existing
+  // file (found without regard to case) is opened without being emptied.
+  // Records written go to a new file beside it, holding the old content
+  // with the records written over it; only closeRecordFile puts it in the
+  // old file's place, in one rename. So a crash, a kill or a full disk at
+  // any moment leaves either the old file or the new one whole.
+  FileError openRecordFile(std::string_view dosName, int& handle);
+  // Writes 28 bytes as record number (from 1).
+  FileError writeRecord(int handle, int32_t recordNumber, const uint8_t* bytes);
+  // Flushes the new content to the disk and puts it in place.
+  FileError closeRecordFile(int handle);
+
+  // ---- File-control-block services (the runner) --------------------------
+  // Directory search over a drive with an 11-character pattern (8 name, 3
+  // extension, '?' matching any character). Matches come sorted by name
+  // without regard to case, each name as stored, padded with blanks to 8.
+  // Files whose name is not a valid DOS name are not returned.
+  bool searchFirst(int drive, const char* pattern11, char* name8);
+  bool searchNext(char* name8);
+  // Opens drive:name.ext for sequential reads of 28-byte records. The name is
+  // 8 characters padded with blanks, the extension 3. Blanks inside the name
+  // and characters DOS forbids give badFileName.
+  FileError openSequential(int drive, const char* name8, const char* extension3, int& handle);
+  // Reads the next record: kReadOk, kReadNoData or kReadPartial.
+  int readSequential(int handle, uint8_t* bytes);
+
+  // Closes a file. A record file closed this way keeps its old content: the
+  // records written since it was opened are dropped (see closeRecordFile).
+  void close(int handle);
+  // Closes every open file as close() does.
+  void closeAll();
+  int openCount() const;
+
+  // Host directory path of drive:name.ext, found without regard to case when
+  // a file of that name exists, else with the name as given. Empty when the
+  // name is refused.
+  std::string hostPath(int drive, std::string_view base, std::string_view extension) const;
+
+ private:
+  struct OpenFile {
+    bool open = false;
+    bool writable = false;
+    std::FILE* stream = nullptr;  // read stream, or the new content of a record file
+    std::string path;             // the file's own path
+    std::string pendingPath;      // record file: the new content beside it
+    bool pending = false;         // record file: records written since opening
+  };
+
+  int freeSlot() const;
+  FileError startPending(OpenFile& f);
+
+  DriveMap drives_;
+  OpenFile open_[kMaxOpenFiles];
+  std::vector<std::string> matches_;
+  size_t nextMatch_ = 0;
+};
+
+}  // namespace pc

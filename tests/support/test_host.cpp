@@ -1,0 +1,56 @@
+#include "support/test_host.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "platform/hosts/key_script.h"
+
+namespace testing_support {
+
+namespace {
+
+host::KeyScript parseOrFail(const std::string& script) {
+  host::KeyScript parsed;
+  std::string error;
+  if (!host::parseKeyScript(script, parsed, error)) ADD_FAILURE() << "key script: " << error;
+  return parsed;
+}
+
+}  // namespace
+
+std::filesystem::path freshDirectory(const std::string& name) {
+  const std::filesystem::path dir = std::filesystem::path(TRAXEL_BINARY_DIR) / "test-files" / name;
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+ScriptedPc::ScriptedPc(const std::string& script, pc::DriveMap drives)
+    : logStream_(open_memstream(&logBuffer_, &logSize_)),
+      host_(parseOrFail(script), logStream_, nullptr),
+      pc_(host_, std::move(drives)) {}
+
+ScriptedPc::~ScriptedPc() {
+  std::fclose(logStream_);
+  std::free(logBuffer_);
+}
+
+std::string ScriptedPc::log() {
+  std::fflush(logStream_);
+  return std::string(logBuffer_, logSize_);
+}
+
+int ScriptedPc::run(void (*entry)(pc::Pc&)) {
+  return runWith([entry](pc::Pc& p) { entry(p); });
+}
+
+}  // namespace testing_support
