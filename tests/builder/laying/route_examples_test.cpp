@@ -111,7 +111,74 @@ const RouteCase kCases[] = {
       track({2, 2}, {5, 5}, {.endToStart = 2})},
      {}},
     {"CrossingIsNoJoint", crossingLines, kCrossing, {}},
+    {"WyeIsLabelledOnceOnTheSegmentLeadingIntoIt",
+     [](builder::BuilderState& s) {
+       const Cell wye = layRun(s, {1, 5}, 1, 4);
+       layRun(s, wye, 2, 2);
+       layRun(s, wye, 8, 2);
+     },
+     {track({1, 5}, {5, 5}, {.endToStart = 2, .endBranchToStart = 3, .endSwitchLabel = 65}),
+      track({5, 5}, {7, 7}, {.startToEnd = 1}), track({5, 5}, {7, 3}, {.startToEnd = 1})},
+     {}},
+    {"PassingSidingHasASwitchAtEachEnd",
+     [](builder::BuilderState& s) {
+       layRun(s, {1, 5}, 1, 14);
+       Cell at = layRun(s, {4, 5}, 2, 2);
+       at = layRun(s, at, 1, 4);
+       layRun(s, at, 8, 2);
+     },
+     {track({1, 5}, {4, 5}, {.endToStart = 2, .endBranchToStart = 5, .endSwitchLabel = 65}),
+      track({4, 5}, {9, 5}, {.endToStart = 3, .startToEnd = 1}),
+      track({9, 5}, {12, 5}, {.endToStart = 4, .startToEnd = 2}),
+      track({12, 5}, {15, 5}, {.startToEnd = 3, .startBranchToEnd = 7, .startSwitchLabel = 66}),
+      track({4, 5}, {6, 7}, {.endToStart = 6, .startToEnd = 1}),
+      track({6, 7}, {10, 7}, {.endToStart = 7, .startToEnd = 5}),
+      track({10, 7}, {12, 5}, {.endToStart = 4, .startToEnd = 6})},
+     {}},
+    {"ArmTracedIntoTheLineFromTheEastJoinsEndToEnd",
+     [](builder::BuilderState& s) {
+       layRun(s, {1, 5}, 1, 9);
+       const Cell corner = layRun(s, {1, 2}, 1, 7);
+       layRun(s, corner, 4, 3);  // back down to (5, 5): a 135-degree kink at (8, 2)
+     },
+     {track({1, 2}, {6, 2}, {.endToStart = 2}), track({6, 2}, {8, 2}, {.startToEnd = 1}),
+      track({8, 2}, {5, 5}, {.endToEnd = 5}), track({5, 5}, {10, 5}, {.startToEnd = 5}),
+      track({1, 5}, {5, 5}, {.endToStart = 4, .endBranchToEnd = 3, .endSwitchLabel = 65})},
+     {}},
+    {"VeeOf135DegreesTracedOutwardJoinsStartToStart",
+     [](builder::BuilderState& s) {
+       layRun(s, {5, 5}, 3, 3);
+       layRun(s, {5, 5}, 8, 3);
+     },
+     {track({5, 5}, {5, 8}, {.startToStart = 2}), track({5, 5}, {8, 2}, {.startToStart = 1})},
+     {}},
+
     {"RectangleTracedClockwiseWithDeadEndCorners", rectangle, kRectangle, {}},
+    {"CrossingMovesTheNeighbouringJointOneCellEarlier",
+     [](builder::BuilderState& s) {
+       layRun(s, {1, 5}, 1, 11);
+       layRun(s, {6, 1}, 3, 9);
+     },
+     {track({1, 5}, {5, 5}, {.endToStart = 2}),
+      track({5, 5}, {10, 5}, {.endToStart = 3, .startToEnd = 1}),
+      track({10, 5}, {12, 5}, {.startToEnd = 2}), track({6, 1}, {6, 6}, {.endToStart = 5}),
+      track({6, 6}, {6, 10}, {.startToEnd = 4})},
+     {}},
+    {"KinkOf135DegreesIsNoJointTracedOnward",
+     [](builder::BuilderState& s) {
+       const Cell corner = layRun(s, {1, 5}, 1, 3);
+       layRun(s, corner, 6, 2);
+     },
+     {track({1, 5}, {4, 5}), track({4, 5}, {2, 3})},
+     {}},
+    {"KinkOf135DegreesIsNoJointTracedBack",
+     [](builder::BuilderState& s) {
+       const Cell corner = layRun(s, {3, 5}, 1, 2);
+       layRun(s, corner, 6, 3);
+     },
+     {track({2, 2}, {5, 5}), track({5, 5}, {3, 5})},
+     {}},
+
     {"FourLinkCellPassesItsStraightPairOnly",
      [](builder::BuilderState& s) {
        layRun(s, {1, 5}, 1, 8);
