@@ -55,7 +55,7 @@ std::string routeBytes(const std::vector<traxel::TrackRecord>& tracks,
 // What one run of the laying and output steps left behind.
 struct Written {
   int exitStatus = 0;
-  std::string fileBytes;        // the route file after the main flow closed it
+  std::string fileBytes;         // the route file after the main flow closed it
   std::string bytesBeforeClose;  // the route file on disk just before closing
 };
 

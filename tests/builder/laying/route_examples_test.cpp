@@ -75,9 +75,9 @@ const std::vector<TrackRecord> kRectangle = {
 };
 
 TrainCarRecord car(int phase, int bank, int x, int y, int segment, int videoOffset, int endOffset) {
-  return {static_cast<uint8_t>(phase),     static_cast<uint8_t>(bank),
-          static_cast<int16_t>(x),         static_cast<int16_t>(y),
-          static_cast<int16_t>(segment),   static_cast<int16_t>(videoOffset),
+  return {static_cast<uint8_t>(phase),    static_cast<uint8_t>(bank),
+          static_cast<int16_t>(x),        static_cast<int16_t>(y),
+          static_cast<int16_t>(segment),  static_cast<int16_t>(videoOffset),
           static_cast<int16_t>(endOffset)};
 }
 
