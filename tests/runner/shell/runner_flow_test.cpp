@@ -157,6 +157,12 @@ TEST_F(RunnerFlow, CatalogueNamesAreBright) {
   EXPECT_EQ(screen.cursorColumn(), 48);
 }
 
+// R000, R001, ...: names that sort in the order they are numbered.
+std::string numberedName(int k) {
+  const std::string digits = std::to_string(k);
+  return "R" + std::string(3 - digits.size(), '0') + digits;
+}
+
 TEST_F(RunnerFlow, CatalogueFillsColumnsOfFifteenAndStopsAtTheScreensEdge) {
   struct Case {
     int files;
@@ -166,9 +172,7 @@ TEST_F(RunnerFlow, CatalogueFillsColumnsOfFifteenAndStopsAtTheScreensEdge) {
     SCOPED_TRACE(c.files);
     const fs::path drive = freshDirectory(std::string("catalogue-") + std::to_string(c.files));
     for (int k = 0; k < c.files; ++k) {
-      char name[16];
-      std::snprintf(name, sizeof name, "R%03d.RR", k);
-      writeBytes(drive / name, "");
+      writeBytes(drive / (numberedName(k) + ".RR"), "");
     }
     ASSERT_EQ(run("Ld" + snap("list") + "<Enter>Q", drivesAt(drive)), 0);
     const std::vector<std::string> rows = lines(shot("list"));
@@ -178,10 +182,8 @@ TEST_F(RunnerFlow, CatalogueFillsColumnsOfFifteenAndStopsAtTheScreensEdge) {
       for (int column = 0; column < 8; ++column) {
         const int k = 15 * column + row - 2;
         if (k >= c.listed) break;
-        char name[16];
-        std::snprintf(name, sizeof name, "R%03d    ", k);
         expected.resize(10 * column, ' ');
-        expected += name;
+        expected += numberedName(k);
       }
       while (!expected.empty() && expected.back() == ' ') expected.pop_back();
       EXPECT_EQ(rows[row], expected) << "row " << row;
