@@ -387,10 +387,15 @@ TEST_F(RunnerFlow, EscAndReloadStartTheTrainsAgainFromTheFile) {
     car.speed = 3;
     car.lastSpeed = -2;
   }
-  const std::string script = "RTOWN<Enter><F1><F1><F5><tick 30><Esc>" + snap("menu") +
-                             "RTOWN<Enter>" + snap("again") + "<Esc>Q";
+  const std::string script = "RTOWN<Enter>" + snap("loaded") + "<F1><F1><F5><tick 30>" + snap("moved") +
+                             "<Esc>" + snap("menu") + "RTOWN<Enter>" + snap("again") + "<Esc>Q";
   ASSERT_EQ(run(script), 0);
   EXPECT_EQ(shot("menu"), golden("menu"));
+  // The trains ran before Esc; after the reload they stand where the file has them.
+  const std::string loaded = readFile(dir / "loaded.pbm");
+  const std::string railway = loaded.substr(0, 11 + 80 * 192);
+  EXPECT_NE(readFile(dir / "moved.pbm").substr(0, railway.size()), railway);
+  EXPECT_EQ(readFile(dir / "again.pbm"), loaded);
   for (int lead : {1, 5, 10, 17, 26}) {
     SCOPED_TRACE(lead);
     EXPECT_EQ(state->cars[lead].speed, 0);
