@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -48,6 +49,7 @@ void check(bool holds) {
 
 host::KeyScript scriptOf(const uint8_t* data, size_t size) {
   host::KeyScript script;
+  script.reserve(size + 4);
   auto press = [&script](pc::Key key) {
     host::ScriptItem item;
     item.key = key;
@@ -268,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::Pc pc(headless, drives);
   int status = 0;
   try {
-    state = builder::BuilderState{};
+    std::memset(&state, 0, sizeof state);  // every table and count starts at zero
     builder::runBuilder(state, pc);
     pc.exit(0);
   } catch (const pc::ProgramExit& end) {

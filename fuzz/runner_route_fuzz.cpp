@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 #include "fuzz/fuzz_files.h"
 #include "platform/hosts/headless.h"
@@ -48,18 +49,24 @@ bool imageInBuffer(const CarEntry& car) {
   return true;
 }
 
-// A car whose fields make sense on the screen: the motion engine must keep it so.
-bool soundOnScreen(const CarEntry& car) {
-  return car.bank <= 1 && car.phase <= 7 && car.x >= 0 && car.x < pc::kScreenWidth && car.y >= 0 &&
-         car.y < pc::kScreenHeight && imageInBuffer(car);
+// A car on the screen: its point inside it and every byte of its image in
+// the buffer. (Only the image position decides what a move touches; the
+// masks take the phase's low three bits.)
+bool onScreen(const CarEntry& car) {
+  return car.x >= 0 && car.x < pc::kScreenWidth && car.y >= 0 && car.y < pc::kScreenHeight && imageInBuffer(car);
 }
+
+// A car loaded on the screen, with a bank the moves know: the motion
+// engine must keep it there.
+bool soundAtLoadTime(const CarEntry& car) { return car.bank <= 1 && onScreen(car); }
 
 bool soundAtLoad[runner::kCars + 1];
 
-void checkCars() {
-  for (int k = 1; k <= runner::kCars; ++k) {
+// The cars of the train led by `lead`, after a step of it.
+void checkCars(runner::CarRef lead) {
+  for (int k = lead; k <= state.cars[lead].tailCar; ++k) {
     const CarEntry& car = state.cars[k];
-    if (soundAtLoad[k] && !soundOnScreen(car)) {
+    if (soundAtLoad[k] && !onScreen(car)) {
       std::fprintf(stderr, "car %d left the screen: x %d y %d phase %d bank %d videoOffset %d\n", k, car.x, car.y,
                    car.phase, car.bank, car.videoOffset);
       std::abort();
@@ -75,9 +82,12 @@ bool validOccupant(uint16_t occupant) {
   return false;
 }
 
-void checkNodes() {
+// Every node of the route holds an occupant the runner gives; with
+// `stale` also every entry beyond the route still holds what it held.
+void checkNodes(bool stale) {
   if (state.nodeCount < 1 || state.nodeCount > runner::kNodeCapacity) std::abort();
-  for (int n = 1; n <= runner::kNodeCapacity; ++n) {
+  const int last = stale ? runner::kNodeCapacity : state.nodeCount;
+  for (int n = 1; n <= last; ++n) {
     const uint16_t occupant = state.nodes[n].occupant;
     if (n <= state.nodeCount ? !validOccupant(occupant) : occupant != kStaleOccupant) {
       std::fprintf(stderr, "node %d of %d holds occupant %04Xh\n", n, state.nodeCount, occupant);
@@ -109,7 +119,7 @@ void tick(pc::Pc& pc) {
       if (pass == 1) car.movesLeft = car.speed;
       if (runner::trainMayRun(state, lead)) {
         runner::stepTrain(state, pc, lead);
-        checkCars();
+        checkCars(lead);
       }
       lead = car.nextTrain;
     }
@@ -143,12 +153,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t keyCount = size % kRecord;
   const uint8_t* keys = data + size - keyCount;
 
+  // The PC and the runner's state in storage that lives on from input to
+  // input, each made afresh.
+  static std::optional<host::HeadlessHost> headless;
+  static std::optional<pc::Pc> machine;
   pc::DriveMap drives;
   drives.directory.fill(dir.string());
-  host::HeadlessHost headless({}, nullptr, nullptr);
-  pc::Pc pc(headless, drives);
+  machine.reset();
+  headless.emplace(host::KeyScript{}, nullptr, nullptr);
+  machine.emplace(*headless, drives);
+  pc::Pc& pc = *machine;
 
-  state = RunnerState{};
+  std::memset(&state, 0, sizeof state);
   fillWithStaleNodes();
   runner::initCarLinks(state);
   state.routeFile = -1;
@@ -159,8 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Loaded or not, the route file is closed again.
   if (pc.files().openCount() != 0 || state.routeFile != -1) std::abort();
   if (!loaded) return 0;
-  checkNodes();
-  for (int k = 1; k <= runner::kCars; ++k) soundAtLoad[k] = soundOnScreen(state.cars[k]);
+  checkNodes(true);
+  for (int k = 1; k <= runner::kCars; ++k) soundAtLoad[k] = soundAtLoadTime(state.cars[k]);
 
   setAllSpeeds(pc, kFaster, 3);
   size_t nextKey = 0;
@@ -171,7 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pressKey(pc, keys[nextKey++]);
     }
     tick(pc);
-    checkNodes();
+    checkNodes(false);
   }
+  checkNodes(true);
   return 0;
 }

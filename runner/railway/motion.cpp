@@ -19,7 +19,7 @@ inline void xorByte(uint8_t* screen, int at, uint8_t mask) {
 // byte at each line's offset and the same pixels in the byte after it.
 void xorStrip(pc::Pc& pc, const CarEntry& car) {
   uint8_t* screen = pc.screen().bytes();
-  const auto strip = static_cast<uint8_t>(0xC0 >> car.phase);
+  const auto strip = static_cast<uint8_t>(0xC0 >> (car.phase & 7));
   for (int delta = -2; delta <= 2; ++delta) {
     const int at = car.videoOffset + carLineOffset(car.bank, delta);
     xorByte(screen, at, strip);
@@ -31,7 +31,7 @@ void xorStrip(pc::Pc& pc, const CarEntry& car) {
 // the centre line.
 void xorRow(pc::Pc& pc, const CarEntry& car, int delta) {
   uint8_t* screen = pc.screen().bytes();
-  const auto row = static_cast<uint16_t>(0xFF00u >> car.phase);
+  const auto row = static_cast<uint16_t>(0xFF00u >> (car.phase & 7));
   const int at = car.videoOffset + carLineOffset(car.bank, delta);
   xorByte(screen, at, static_cast<uint8_t>(row >> 8));
   xorByte(screen, at + 1, static_cast<uint8_t>(row & 0xFF));
@@ -58,10 +58,22 @@ EndRef onwardOf(const RunnerState& s, EndRef e) {
 
 bool standsOn(const CarEntry& car, const TrackEnd& end) { return car.x == end.x && car.y == end.y; }
 
+// True when the car image at this place lies wholly in the buffer. A move
+// that would take any of it out is not made: a car of a damaged route stops
+// at the buffer's ends instead of running off them.
+bool imageFits(int videoOffset, uint8_t bank) {
+  for (int delta = -2; delta <= 2; ++delta) {
+    const int at = videoOffset + carLineOffset(bank, delta);
+    if (at < 0 || at + 1 >= pc::kScreenBytes) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void moveCarRight(pc::Pc& pc, CarEntry& car) {
   if (car.x + 2 >= pc::kScreenWidth) return;
+  if (!imageFits(car.videoOffset + (car.phase + 2 >= 8 ? 1 : 0), car.bank)) return;
   xorStrip(pc, car);  // clears columns u, u + 1; lights u + 8, u + 9
   car.x = static_cast<int16_t>(car.x + 2);
   car.phase = static_cast<uint8_t>(car.phase + 2);
@@ -73,6 +85,7 @@ void moveCarRight(pc::Pc& pc, CarEntry& car) {
 
 void moveCarLeft(pc::Pc& pc, CarEntry& car) {
   if (car.x - 2 < 0) return;
+  if (!imageFits(car.videoOffset - (car.phase == 0 ? 1 : 0), car.bank)) return;
   car.x = static_cast<int16_t>(car.x - 2);
   if (car.phase == 0) {
     car.phase = 6;
@@ -85,6 +98,7 @@ void moveCarLeft(pc::Pc& pc, CarEntry& car) {
 
 void moveCarDown(pc::Pc& pc, CarEntry& car) {
   if (car.y + 1 >= pc::kScreenHeight) return;
+  if (!imageFits(car.bank == 0 ? car.videoOffset + 0x2000 : car.videoOffset - 0x1FB0, car.bank == 0 ? 1 : 0)) return;
   xorRow(pc, car, -2);  // clears the top line
   xorRow(pc, car, 3);   // lights the new bottom line
   car.y = static_cast<int16_t>(car.y + 1);
@@ -99,6 +113,7 @@ void moveCarDown(pc::Pc& pc, CarEntry& car) {
 
 void moveCarUp(pc::Pc& pc, CarEntry& car) {
   if (car.y - 1 < 0) return;
+  if (!imageFits(car.bank == 0 ? car.videoOffset + 0x1FB0 : car.videoOffset - 0x2000, car.bank == 0 ? 1 : 0)) return;
   xorRow(pc, car, 2);   // clears the bottom line
   xorRow(pc, car, -3);  // lights the new top line
   car.y = static_cast<int16_t>(car.y - 1);
