@@ -168,6 +168,11 @@ FileError Files::openRecordFile(std::string_view dosName, int& handle) {
   if (::stat(path.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) return FileError::accessDenied;
     if (::access(path.c_str(), W_OK) != 0) return fromErrno(errno);
+    // The new content is made beside the file and put in its place, so the
+    // directory must take it too: refused here, before any record is due,
+    // as a write-protected disk is.
+    const std::string directory = fs::path(path).parent_path().string();
+    if (::access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) != 0) return fromErrno(errno);
   } else {
     if (errno != ENOENT) return fromErrno(errno);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
