@@ -28,6 +28,7 @@ function options() {
   for (let i = 0; i + 1 < args.length; i += 2) out[args[i].replace(/^--/, '')] = args[i + 1];
   for (const name of ['page', 'builder', 'runner', 'scripts', 'work']) {
     if (!out[name]) throw new Error(`browser_test.js needs --${name}`);
+    out[name] = path.resolve(out[name]);
   }
   return out;
 }
