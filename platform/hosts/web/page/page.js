@@ -336,6 +336,8 @@
     snapWaiters: [],
     events: [],
     firstShowMs: 0,
+    busyMs: 0,       // time spent running the PC, between sleeps
+    awakeSinceMs: 0,
 
     pushKey(ch, scan) {
       const item = [0, ch | (scan << 8), 0];
@@ -373,8 +375,10 @@
     leaveRequested() { return this.leave; },
 
     sleep(deadlineMs) {
+      this.busyMs += performance.now() - this.awakeSinceMs;
       return new Promise((resolve) => {
         if (this.queue.length > 0 || this.leave) {
+          this.awakeSinceMs = performance.now();
           resolve();
           return;
         }
@@ -396,7 +400,10 @@
       this.idle = false;
       const wake = this.wake;
       this.wake = null;
-      if (wake) wake();
+      if (wake) {
+        this.awakeSinceMs = performance.now();
+        wake();
+      }
     },
 
     settle() {
@@ -457,7 +464,8 @@
     $('machine').hidden = false;
     $('status').textContent = program === 'builder' ? 'Builder' : 'Runner';
     $('files-message').textContent = '';
-    Object.assign(pcPage, { queue: [], staged: [], leave: false, firstShowMs: 0, endMessage: '' });
+    Object.assign(pcPage, { queue: [], staged: [], leave: false, firstShowMs: 0, endMessage: '',
+                            awakeSinceMs: performance.now() });
     screen.fit();
     screen.canvas.focus();
 
@@ -575,7 +583,9 @@
     get state() { return state; },
     get clock() { return virtualClock ? 'virtual' : 'real'; },
     get events() { return pcPage.events.slice(); },
-    get timing() { return { readyMs: timing.readyMs, firstScreenMs: pcPage.firstShowMs }; },
+    get timing() {
+      return { readyMs: timing.readyMs, firstScreenMs: pcPage.firstShowMs, busyMs: pcPage.busyMs };
+    },
     tick(count) { pcPage.release([1, 0, count]); },
     snap() {
       return new Promise((resolve) => {
