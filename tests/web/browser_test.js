@@ -232,6 +232,32 @@ async function main() {
       assert.ok((await routeNames(page)).includes('upload.rr'));
     });
 
+    await check('two tabs of the page keep each other\'s layouts', async () => {
+      const other = await context.newPage();
+      other.on('pageerror', (error) => pageErrors.push(error.message));
+      await other.goto(url);
+      await waitForState(other, 'choice');
+      const data = fs.readFileSync(path.join(work, 'WEBTEST.RR'));
+      await other.setInputFiles('#upload', { name: 'OTHER.RR', mimeType: 'application/octet-stream', buffer: data });
+      await other.waitForFunction(() => /OTHER\.RR is stored/.test(document.getElementById('files-message').textContent));
+      // The first tab, loaded before OTHER.RR was stored, writes a layout.
+      await page.click('#start-builder');
+      await waitForState(page, 'running');
+      await page.keyboard.type('xMINE');
+      await page.keyboard.press('Enter');
+      await page.keyboard.type('::');
+      await page.evaluate(() => window.traxel.release());
+      await waitForState(page, 'choice');
+      await page.waitForFunction(() => [...document.querySelectorAll('#route-list .name')]
+        .some((item) => item.textContent === 'OTHER.RR'));
+      assert.ok((await routeNames(page)).includes('MINE.RR'));
+      await other.reload();
+      await waitForState(other, 'choice');
+      const names = await routeNames(other);
+      assert.ok(names.includes('MINE.RR') && names.includes('OTHER.RR'), `listed: ${names.join(', ')}`);
+      await other.close();
+    });
+
     await check('no script error on the page', async () => {
       assert.deepStrictEqual(pageErrors, []);
     });

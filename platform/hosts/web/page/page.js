@@ -6,8 +6,7 @@
 'use strict';
 
 (function () {
-  const DRIVE = '/dos';                          // every drive of the PC
-  const DEMOS_COPIED = DRIVE + '/.demos-copied'; // not a DOS name: never listed
+  const DRIVE = '/dos';  // every drive of the PC
   const MAX_UPLOAD_BYTES = 1 << 20;
   const params = new URLSearchParams(location.search);
   // ?clock=virtual: time moves only as tests ask (see traxel.tick below).
@@ -203,26 +202,98 @@
   }
 
   // ---- Files -------------------------------------------------------------------
+  //
+  // The drive is a folder in memory; the browser's storage (IndexedDB) keeps
+  // one entry a route file, keyed by its name in capitals. The page writes
+  // an entry when a file has changed, and never deletes one, so two tabs of
+  // the page never undo each other's layouts: each takes the other's files
+  // whenever it shows the choice or starts a program.
 
+  const DATABASE = 'traxel';
+  const STORE = 'routes';
+  const DEMOS_COPIED = '#demos-copied';  // not a file name: a mark in the store
   let FS = null;
-  let filesKept = true;  // false when the browser gives the page no storage
-  let saving = Promise.resolve();
+  let database = null;      // null when the browser gives the page no storage
+  const known = new Map();  // key -> the bytes last taken from or given to the store
 
-  function syncFiles(fromStorage) {
-    return new Promise((resolve) => {
-      FS.syncfs(fromStorage, (error) => {
-        if (error) {
-          filesKept = false;
-          console.warn('TRAXEL: the browser did not keep the files', error);
-        }
-        resolve();
-      });
+  function storeRequest(mode, operate) {
+    return new Promise((resolve, reject) => {
+      const transaction = database.transaction(STORE, mode);
+      const request = operate(transaction.objectStore(STORE));
+      transaction.oncomplete = () => resolve(request.result);
+      transaction.onerror = () => reject(transaction.error);
+      transaction.onabort = () => reject(transaction.error);
     });
   }
 
-  // Writes the drive's files to the browser's storage, one save at a time.
+  function openStore() {
+    return new Promise((resolve) => {
+      let request;
+      try {
+        request = indexedDB.open(DATABASE, 1);
+      } catch (error) {
+        resolve(null);
+        return;
+      }
+      request.onupgradeneeded = () => request.result.createObjectStore(STORE);
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => resolve(null);
+      request.onblocked = () => resolve(null);
+    });
+  }
+
+  function sameBytes(a, b) {
+    if (!a || !b || a.length !== b.length) return false;
+    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+    return true;
+  }
+
+  // Takes every stored file that this tab has not seen as it is now.
+  async function takeStoredFiles() {
+    if (!database) return;
+    let entries;
+    try {
+      const [keys, values] = await Promise.all([
+        storeRequest('readonly', (store) => store.getAllKeys()),
+        storeRequest('readonly', (store) => store.getAll()),
+      ]);
+      entries = keys.map((key, i) => [key, values[i]]);
+    } catch (error) {
+      console.warn('TRAXEL: the stored files could not be read', error);
+      return;
+    }
+    for (const [key, value] of entries) {
+      if (key === DEMOS_COPIED || !value || !isRouteName(value.name)) continue;
+      const data = new Uint8Array(value.data);
+      if (sameBytes(known.get(key), data)) continue;
+      for (const local of routeFiles()) {
+        if (sameName(local, value.name) && local !== value.name) FS.unlink(DRIVE + '/' + local);
+      }
+      FS.writeFile(DRIVE + '/' + value.name, data);
+      known.set(key, data);
+    }
+  }
+
+  // Stores every route file that has changed since it was last stored.
+  async function storeChangedFiles() {
+    if (!database) return;
+    for (const name of routeFiles()) {
+      const key = name.toUpperCase();
+      const data = FS.readFile(DRIVE + '/' + name);
+      if (sameBytes(known.get(key), data)) continue;
+      try {
+        await storeRequest('readwrite', (store) => store.put({ name, data }, key));
+        known.set(key, data);
+      } catch (error) {
+        console.warn(`TRAXEL: ${name} could not be stored`, error);
+      }
+    }
+  }
+
+  // One save at a time, in the order they were asked for.
+  let saving = Promise.resolve();
   function save() {
-    saving = saving.then(() => syncFiles(false));
+    saving = saving.then(storeChangedFiles);
     return saving;
   }
 
@@ -451,6 +522,10 @@
     $('choice').hidden = false;
     $('last-run').textContent = note || '';
     listRoutes();
+    // Another tab of the page may have stored layouts meanwhile.
+    takeStoredFiles().then(() => {
+      if (state === 'choice') listRoutes();
+    });
     $('start-' + (current || 'builder')).focus();
     pcPage.settle();
   }
@@ -468,6 +543,7 @@
                             awakeSinceMs: performance.now() });
     screen.fit();
     screen.canvas.focus();
+    await takeStoredFiles();
 
     const status = await Module.ccall('traxel_run', 'number', ['number', 'number'],
                                       [program === 'runner' ? 1 : 0, virtualClock ? 1 : 0],
@@ -549,15 +625,19 @@
 
   async function ready() {
     FS = Module.FS;
-    await syncFiles(true);
-    if (!FS.analyzePath(DEMOS_COPIED).exists) {
-      await copyDemos();
-      FS.writeFile(DEMOS_COPIED, '');
-      await save();
-    }
+    FS.mkdir(DRIVE);
     FS.chdir(DRIVE);
+    database = await openStore();
+    await takeStoredFiles();
+    if (database && !(await storeRequest('readonly', (store) => store.count(DEMOS_COPIED)))) {
+      await copyDemos();
+      await save();
+      await storeRequest('readwrite', (store) => store.put(true, DEMOS_COPIED));
+    } else if (!database) {
+      await copyDemos();
+    }
     timing.readyMs = performance.now();
-    showChoice(filesKept ? '' : 'This browser keeps no files for this page: route files last until it is closed.');
+    showChoice(database ? '' : 'This browser keeps no files for this page: route files last until it is closed.');
     const wanted = location.hash.slice(1);
     if (wanted === 'builder' || wanted === 'runner') start(wanted);
   }
@@ -567,10 +647,6 @@
 
   window.Module = {
     traxelPage: pcPage,
-    preRun: [() => {
-      Module.FS.mkdir(DRIVE);
-      Module.FS.mount(IDBFS, {}, DRIVE);
-    }],
     onRuntimeInitialized: () => { ready(); },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
