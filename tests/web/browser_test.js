@@ -219,6 +219,41 @@ async function main() {
       assert.deepStrictEqual(notPrevented, [], 'keys the browser also handled');
     });
 
+    await check('keys give the codes of the PC\'s keyboard', async () => {
+      await page.click('#start-runner');
+      await waitForState(page, 'running');
+      // [what is pressed, character code, scan code]
+      const table = [
+        ['Escape', 27, 1], ['Enter', 13, 28], ['Backspace', 8, 14], ['Tab', 9, 15], ['Space', 32, 57],
+        ['Home', 0, 71], ['ArrowUp', 0, 72], ['PageUp', 0, 73], ['ArrowLeft', 0, 75],
+        ['ArrowRight', 0, 77], ['End', 0, 79], ['ArrowDown', 0, 80], ['PageDown', 0, 81],
+        ['Insert', 0, 82], ['Delete', 0, 83],
+        ['Numpad7', 0, 71], ['Numpad8', 0, 72], ['Numpad9', 0, 73], ['NumpadSubtract', 0, 74],
+        ['Numpad4', 0, 75], ['Numpad5', 0, 76], ['Numpad6', 0, 77], ['NumpadAdd', 0, 78],
+        ['Numpad1', 0, 79], ['Numpad2', 0, 80], ['Numpad3', 0, 81], ['Numpad0', 0, 82],
+        ['NumpadDecimal', 0, 83], ['NumpadEnter', 13, 28],
+        ['F1', 0, 59], ['F10', 0, 68], ['Shift+F1', 0, 84], ['Shift+F10', 0, 93],
+        ['Control+F1', 0, 94], ['Control+F10', 0, 103], ['Alt+F1', 0, 104], ['Alt+F10', 0, 113],
+        ['a', 97, 30], ['Shift+KeyA', 65, 30], ['Digit1', 49, 2], ['Shift+Semicolon', 58, 39],
+        ['Shift+Comma', 60, 51], ['Backslash', 92, 43],
+      ];
+      for (const [key] of table) await page.keyboard.press(key);
+      // With NumLock on the keypad's keys carry digits; they are the keypad still.
+      await page.evaluate(() => {
+        for (const [code, key] of [['Numpad8', '8'], ['Numpad5', '5'], ['Numpad3', '3']]) {
+          document.dispatchEvent(new KeyboardEvent('keydown', { code, key, bubbles: true, cancelable: true }));
+        }
+      });
+      // Keys the PC does not have, and Ctrl or Alt with a letter, stay the browser's.
+      for (const key of ['Control+KeyB', 'Alt+KeyX', 'F11', 'F12', 'NumLock']) await page.keyboard.press(key);
+      const got = await page.evaluate(() => window.traxel.takeKeys());
+      const expected = table.map(([, ch, scan]) => [ch, scan]).concat([[0, 72], [0, 76], [0, 81]]);
+      assert.deepStrictEqual(got, expected);
+      await page.keyboard.type('Q');
+      await page.evaluate(() => window.traxel.release());
+      await waitForState(page, 'choice');
+    });
+
     await check('an uploaded .RR file is kept, and a file of another name refused', async () => {
       const data = fs.readFileSync(path.join(work, 'WEBTEST.RR'));
       await page.setInputFiles('#upload', { name: 'upload.rr', mimeType: 'application/octet-stream', buffer: data });

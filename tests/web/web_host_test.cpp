@@ -9,6 +9,7 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -170,6 +171,8 @@ struct SameAsHeadlessCase {
   const char* script;  // with @ where the snapshot path goes
   int snapshots;
 };
+
+void PrintTo(const SameAsHeadlessCase& c, std::ostream* out) { *out << c.script; }
 
 class VirtualTimeLikeHeadless : public testing::TestWithParam<SameAsHeadlessCase> {};
 

@@ -670,6 +670,13 @@
       });
     },
     release() { pcPage.release(null); },
+    // Virtual clock: the keys typed since the last release, as [character
+    // code, scan code], taken away from the PC.
+    takeKeys() {
+      const keys = pcPage.staged.map(([, code]) => [code & 0xff, code >> 8]);
+      pcPage.staged = [];
+      return keys;
+    },
     // Resolves once the program sleeps with nothing to do, or has ended.
     idle() {
       return new Promise((resolve) => {
