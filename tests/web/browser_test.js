@@ -235,7 +235,9 @@ async function main() {
         ['F1', 0, 59], ['F10', 0, 68], ['Shift+F1', 0, 84], ['Shift+F10', 0, 93],
         ['Control+F1', 0, 94], ['Control+F10', 0, 103], ['Alt+F1', 0, 104], ['Alt+F10', 0, 113],
         ['a', 97, 30], ['Shift+KeyA', 65, 30], ['Digit1', 49, 2], ['Shift+Semicolon', 58, 39],
-        ['Shift+Comma', 60, 51], ['Backslash', 92, 43],
+        ['Shift+Comma', 60, 51], ['Backslash', 92, 43], ['NumpadMultiply', 42, 9],
+        // The browser's "back" is the PC's keypad 4 while a program runs.
+        ['Alt+ArrowLeft', 0, 75],
       ];
       for (const [key] of table) await page.keyboard.press(key);
       // With NumLock on the keypad's keys carry digits; they are the keypad still.

@@ -46,21 +46,23 @@
   // Keys with a character code of their own, by physical key.
   const NAMED = {
     Escape: [27, 1], Enter: [13, 28], NumpadEnter: [13, 28], Backspace: [8, 14],
-    Tab: [9, 15], Space: [32, 57], NumpadMultiply: [42, 55], NumpadDivide: [47, 53],
+    Tab: [9, 15],
   };
 
   // The PC's key (character code, scan code) for a key press, or null for a
   // key the PC does not have or that belongs to the browser (Ctrl+letter...).
+  // As in the window, Shift, Ctrl and Alt matter only to the function keys
+  // and to characters.
   function pcKey(event) {
     const fn = /^F([1-9]|10)$/.exec(event.code);
     if (fn) {
       const base = event.altKey ? 104 : event.ctrlKey ? 94 : event.shiftKey ? 84 : 59;
       return [0, base + Number(fn[1]) - 1];
     }
-    const altGraph = event.getModifierState && event.getModifierState('AltGraph');
-    if ((event.ctrlKey || event.altKey || event.metaKey) && !altGraph) return null;
     if (event.code in KEYPAD) return [0, KEYPAD[event.code]];
     if (event.code in NAMED) return NAMED[event.code];
+    const altGraph = event.getModifierState && event.getModifierState('AltGraph');
+    if ((event.ctrlKey || event.altKey || event.metaKey) && !altGraph) return null;
     if (event.key.length === 1) {
       const ch = event.key.charCodeAt(0);
       if (ch >= 32 && ch < 127) return [ch, SCAN_OF[ch]];
