@@ -256,6 +256,39 @@ async function main() {
       await waitForState(page, 'choice');
     });
 
+    await check('the screen keeps the 4:3 shape with sharp pixels at any size, and fills the screen on request', async () => {
+      await page.click('#start-runner');
+      await waitForState(page, 'running');
+      const shape = () => page.evaluate(() => {
+        const canvas = document.getElementById('screen');
+        const area = document.getElementById('monitor').getBoundingClientRect();
+        const box = canvas.getBoundingClientRect();
+        return { width: box.width, height: box.height, areaWidth: area.width, areaHeight: area.height,
+                 pixelsWide: canvas.width, pixelsHigh: canvas.height };
+      });
+      for (const [width, height] of [[800, 600], [1280, 720], [500, 900], [1920, 1080]]) {
+        await page.setViewportSize({ width, height });
+        await page.waitForTimeout(100);
+        const got = await shape();
+        const where = `${width} x ${height}: ${JSON.stringify(got)}`;
+        assert.ok(Math.abs(got.width * 3 - got.height * 4) <= 4, `not 4:3 at ${where}`);
+        assert.ok(got.width <= got.areaWidth && got.height <= got.areaHeight, `does not fit at ${where}`);
+        assert.ok(got.width >= got.areaWidth - 1 || got.height >= got.areaHeight - 1, `does not fill at ${where}`);
+        // Whole pixels of the PC on the canvas, never fewer than shown.
+        assert.strictEqual(got.pixelsWide % 640, 0, where);
+        assert.strictEqual(got.pixelsHigh % 200, 0, where);
+        assert.ok(got.pixelsWide >= got.width && got.pixelsHigh >= got.height, `scaled up at ${where}`);
+      }
+      await page.click('#fullscreen');
+      await page.waitForFunction(() => document.fullscreenElement === document.getElementById('monitor'));
+      await page.keyboard.press('Alt+Enter');
+      await page.waitForFunction(() => document.fullscreenElement === null);
+      await page.setViewportSize({ width: 1280, height: 720 });
+      await page.keyboard.type('Q');
+      await page.evaluate(() => window.traxel.release());
+      await waitForState(page, 'choice');
+    });
+
     await check('an uploaded .RR file is kept, and a file of another name refused', async () => {
       const data = fs.readFileSync(path.join(work, 'WEBTEST.RR'));
       await page.setInputFiles('#upload', { name: 'upload.rr', mimeType: 'application/octet-stream', buffer: data });
