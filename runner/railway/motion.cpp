@@ -40,10 +40,11 @@ inline void xorByte(uint8_t* screen, int at, uint8_t mask) {
 inline void xorStrip(uint8_t* screen, const CarEntry& car) {
   const auto strip = static_cast<uint8_t>(0xC0 >> (car.phase & 7));
   if (wholeInBuffer(car)) {
-    for (int delta = -2; delta <= 2; ++delta) {
-      uint8_t* line = screen + lineAt(car, delta);
-      line[0] ^= strip;
-      line[1] ^= strip;
+    const int* offset = kLineOffset[car.bank & 1];
+    uint8_t* centre = screen + car.videoOffset;
+    for (int line = 1; line <= 5; ++line) {  // centre - 2 to centre + 2
+      centre[offset[line]] ^= strip;
+      centre[offset[line] + 1] ^= strip;
     }
     return;
   }
