@@ -3,6 +3,7 @@
 // out of nodes held by trains and stopping at dead ends.
 #include "runner/railway/railway.h"
 
+#include <cstring>
 
 namespace runner {
 
@@ -29,6 +30,16 @@ inline bool wholeInBuffer(const CarEntry& car) {
   return car.videoOffset + kLowestOffset[bank] >= 0 && car.videoOffset + kHighestOffset[bank] + 1 < pc::kScreenBytes;
 }
 
+// XOR of two neighbouring bytes of the screen buffer at once.
+inline void xorPair(uint8_t* at, const uint8_t (&mask)[2]) {
+  uint16_t bytes;
+  uint16_t bits;
+  std::memcpy(&bytes, at, 2);
+  std::memcpy(&bits, mask, 2);
+  bytes = static_cast<uint16_t>(bytes ^ bits);
+  std::memcpy(at, &bytes, 2);
+}
+
 // XOR of one byte of the screen buffer; a byte outside the buffer (a car of
 // a damaged route) is left out.
 inline void xorByte(uint8_t* screen, int at, uint8_t mask) {
@@ -42,10 +53,8 @@ inline void xorStrip(uint8_t* screen, const CarEntry& car) {
   if (wholeInBuffer(car)) {
     const int* offset = kLineOffset[car.bank & 1];
     uint8_t* centre = screen + car.videoOffset;
-    for (int line = 1; line <= 5; ++line) {  // centre - 2 to centre + 2
-      centre[offset[line]] ^= strip;
-      centre[offset[line] + 1] ^= strip;
-    }
+    const uint8_t pair[2] = {strip, strip};
+    for (int line = 1; line <= 5; ++line) xorPair(centre + offset[line], pair);  // centre - 2 to centre + 2
     return;
   }
   for (int delta = -2; delta <= 2; ++delta) {
@@ -61,8 +70,8 @@ inline void xorRow(uint8_t* screen, const CarEntry& car, int delta) {
   const auto row = static_cast<uint16_t>(0xFF00u >> (car.phase & 7));
   const int at = lineAt(car, delta);
   if (wholeInBuffer(car)) {
-    screen[at] ^= static_cast<uint8_t>(row >> 8);
-    screen[at + 1] ^= static_cast<uint8_t>(row & 0xFF);
+    const uint8_t pair[2] = {static_cast<uint8_t>(row >> 8), static_cast<uint8_t>(row & 0xFF)};
+    xorPair(screen + at, pair);
     return;
   }
   xorByte(screen, at, static_cast<uint8_t>(row >> 8));
