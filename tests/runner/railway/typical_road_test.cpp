@@ -4,6 +4,7 @@
 // other dead end; all from one key script on the headless PC.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -57,19 +58,38 @@ class Picture {
   ScriptedPc machine_{""};
 };
 
-TEST(TypicalRoad, RunsWestToTheDeadEndThenReversedEastToTheOther) {
-  const fs::path dir = freshDirectory("typical-road");
-  // Four segments (4, 4)-(84, 4) ... (244, 4)-(308, 4) joined end to start;
-  // train 1 placed eastward from cell (3, 1): cars at x = 36, 46, 56, 66,
-  // all on segment 1, heading for its start.
+// The route file of the typical road: four segments (4, 4)-(84, 4) ...
+// (244, 4)-(308, 4) joined end to start; train 1 placed eastward from cell
+// (3, 1): cars at x = 36, 46, 56, 66, all on segment 1, heading for its
+// start.
+void writeTypicalRoad(const fs::path& path) {
   CarRecords cars{};
   for (int k = 1; k <= 4; ++k) cars[k] = placedCar(36 + 10 * (k - 1), 4, 1, 20);
-  ASSERT_EQ(cars[4].phase, 6);
-  ASSERT_EQ(cars[4].videoOffset, 167);
   const std::vector<traxel::TrackRecord> records = {
       trackRecord({4, 4, 84, 4, 2, 0}), trackRecord({84, 4, 164, 4, 3, 1}), trackRecord({164, 4, 244, 4, 4, 2}),
       trackRecord({244, 4, 308, 4, 0, 3})};
-  writeRoute(dir / "ROAD.RR", records, cars);
+  writeRoute(path, records, cars);
+}
+
+// The builder program, sketching the road and placing train 1 as the user
+// would, writes exactly this file.
+TEST(TypicalRoad, IsTheFileTheBuilderWrites) {
+  const fs::path builder = fs::path(TRAXEL_BINARY_DIR) / "builder";
+  if (!fs::exists(builder)) GTEST_SKIP() << "no builder program at " << builder;
+  const fs::path dir = freshDirectory("typical-road-builder");
+  std::string keys = "xROAD<Enter>D";
+  for (int i = 0; i < 19; ++i) keys += "<Right>";
+  keys += ":<Right><Right>1:";
+  writeBytes(dir / "keys.txt", keys);
+  const std::string command = "cd '" + dir.string() + "' && '" + builder.string() + "' --keys keys.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  writeTypicalRoad(dir / "WANTED.RR");
+  EXPECT_TRUE(readFile(dir / "ROAD.RR") == readFile(dir / "WANTED.RR"));
+}
+
+TEST(TypicalRoad, RunsWestToTheDeadEndThenReversedEastToTheOther) {
+  const fs::path dir = freshDirectory("typical-road");
+  writeTypicalRoad(dir / "ROAD.RR");
 
   auto snap = [&](const char* name) { return "<snap " + (dir / name).string() + ">"; };
   const std::string script = std::string("RROAD<Enter>") + snap("loaded") + "<F1><tick 20>" + snap("west") +
