@@ -512,7 +512,7 @@
   // ---- The page ----------------------------------------------------------------
 
   const TITLES = { builder: 'TRAXEL Railroad Route Builder', runner: 'TRAXEL Railroad' };
-  let state = 'loading';  // loading, choice, running, ended
+  let state = 'loading';  // loading, choice, running, ended, broken
   let current = '';
 
   function showChoice(note) {
@@ -547,11 +547,22 @@
     screen.canvas.focus();
     await takeStoredFiles();
 
-    const status = await Module.ccall('traxel_run', 'number', ['number', 'number'],
-                                      [program === 'runner' ? 1 : 0, virtualClock ? 1 : 0],
-                                      { async: true });
-    await save();
     const name = program === 'builder' ? 'The builder' : 'The runner';
+    let status;
+    try {
+      status = await Module.ccall('traxel_run', 'number', ['number', 'number'],
+                                  [program === 'runner' ? 1 : 0, virtualClock ? 1 : 0],
+                                  { async: true });
+    } catch (error) {
+      // The PC itself has failed; nothing more can run on this page.
+      console.error('TRAXEL:', error);
+      state = 'broken';
+      $('status').textContent = `${name} stopped on an error of the page. Reload the page to start again.`;
+      await save();
+      pcPage.settle();
+      return;
+    }
+    await save();
     if (status === 0) {
       showChoice(`${name} has ended.`);
       return;
