@@ -289,6 +289,20 @@ async function main() {
       await waitForState(page, 'choice');
     });
 
+    await check('Back to the choice ends a running program', async () => {
+      for (const program of ['builder', 'runner']) {
+        await page.click(`#start-${program}`);
+        await waitForState(page, 'running');
+        await page.keyboard.type(program === 'builder' ? 'x' : 'L');
+        await page.evaluate(() => window.traxel.release());
+        await page.evaluate(() => window.traxel.idle());
+        await page.click('#back');
+        await waitForState(page, 'choice');
+        assert.match(await page.textContent('#last-run'), new RegExp(`${program} has ended`));
+        assert.ok((await page.evaluate(() => window.traxel.events)).includes('exit 0'));
+      }
+    });
+
     await check('an uploaded .RR file is kept, and a file of another name refused', async () => {
       const data = fs.readFileSync(path.join(work, 'WEBTEST.RR'));
       await page.setInputFiles('#upload', { name: 'upload.rr', mimeType: 'application/octet-stream', buffer: data });

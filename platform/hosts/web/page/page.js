@@ -541,7 +541,7 @@
     $('machine').hidden = false;
     $('status').textContent = program === 'builder' ? 'Builder' : 'Runner';
     $('files-message').textContent = '';
-    Object.assign(pcPage, { queue: [], staged: [], leave: false, firstShowMs: 0, endMessage: '',
+    Object.assign(pcPage, { queue: [], staged: [], events: [], leave: false, firstShowMs: 0, endMessage: '',
                             awakeSinceMs: performance.now() });
     screen.fit();
     screen.canvas.focus();
