@@ -105,15 +105,18 @@ async function main() {
       for (const times of [first, again]) {
         await page.goto(url + '#runner');
         await page.waitForFunction(() => window.traxel && window.traxel.timing.firstScreenMs > 0);
-        times.push(await page.evaluate(() => window.traxel.timing.firstScreenMs));
+        times.push(await page.evaluate(() => window.traxel.timing));
         await page.goto('about:blank');
       }
       await context.close();
     }
-    console.log(`load to title screen, first visit: median ${median(first).toFixed(0)} ms ` +
-                `(${first.map((t) => t.toFixed(0)).join(', ')})`);
-    console.log(`load to title screen, later visit: median ${median(again).toFixed(0)} ms ` +
-                `(${again.map((t) => t.toFixed(0)).join(', ')})`);
+    for (const [label, times] of [['first visit', first], ['later visit', again]]) {
+      const screens = times.map((t) => t.firstScreenMs);
+      console.log(`load to title screen, ${label}: median ${median(screens).toFixed(0)} ms ` +
+                  `(${screens.map((t) => t.toFixed(0)).join(', ')}); ` +
+                  `WebAssembly ready at ${median(times.map((t) => t.runtimeMs)).toFixed(0)} ms, ` +
+                  `files at ${median(times.map((t) => t.readyMs)).toFixed(0)} ms`);
+    }
 
     const context = await browser.newContext();
     const page = await context.newPage();

@@ -251,8 +251,10 @@
   }
 
   // Takes every stored file that this tab has not seen as it is now.
+  let lastTakenMs = -Infinity;
   async function takeStoredFiles() {
     if (!database) return;
+    lastTakenMs = performance.now();
     let entries;
     try {
       const [keys, values] = await Promise.all([
@@ -331,10 +333,11 @@
     try {
       const response = await fetch('demos/index.json');
       if (!response.ok) return;
-      for (const name of await response.json()) {
-        if (!isRouteName(name) || routeFiles().some((stored) => sameName(stored, name))) continue;
-        const file = await fetch('demos/' + encodeURIComponent(name));
-        if (file.ok) FS.writeFile(DRIVE + '/' + name, new Uint8Array(await file.arrayBuffer()));
+      const names = (await response.json()).filter((name) =>
+        isRouteName(name) && !routeFiles().some((stored) => sameName(stored, name)));
+      const files = await Promise.all(names.map((name) => fetch('demos/' + encodeURIComponent(name))));
+      for (let i = 0; i < names.length; i++) {
+        if (files[i].ok) FS.writeFile(DRIVE + '/' + names[i], new Uint8Array(await files[i].arrayBuffer()));
       }
     } catch (error) {
       console.warn('TRAXEL: the demo routes could not be fetched', error);
@@ -545,7 +548,7 @@
                             awakeSinceMs: performance.now() });
     screen.fit();
     screen.canvas.focus();
-    await takeStoredFiles();
+    if (performance.now() - lastTakenMs > 1000) await takeStoredFiles();
 
     const name = program === 'builder' ? 'The builder' : 'The runner';
     let status;
@@ -656,11 +659,14 @@
   }
 
   screen.init();
-  const timing = { readyMs: 0 };
+  const timing = { runtimeMs: 0, readyMs: 0 };  // ms from the start of the page's load
 
   window.Module = {
     traxelPage: pcPage,
-    onRuntimeInitialized: () => { ready(); },
+    onRuntimeInitialized: () => {
+      timing.runtimeMs = performance.now();
+      ready();
+    },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
   };
@@ -673,7 +679,8 @@
     get clock() { return virtualClock ? 'virtual' : 'real'; },
     get events() { return pcPage.events.slice(); },
     get timing() {
-      return { readyMs: timing.readyMs, firstScreenMs: pcPage.firstShowMs, busyMs: pcPage.busyMs };
+      return { runtimeMs: timing.runtimeMs, readyMs: timing.readyMs, firstScreenMs: pcPage.firstShowMs,
+               busyMs: pcPage.busyMs };
     },
     tick(count) { pcPage.release([1, 0, count]); },
     snap() {
