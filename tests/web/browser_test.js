@@ -274,7 +274,8 @@ async function main() {
         assert.ok(Math.abs(got.width * 3 - got.height * 4) <= 4, `not 4:3 at ${where}`);
         assert.ok(got.width <= got.areaWidth && got.height <= got.areaHeight, `does not fit at ${where}`);
         assert.ok(got.width >= got.areaWidth - 1 || got.height >= got.areaHeight - 1, `does not fill at ${where}`);
-        // Whole pixels of the PC on the canvas, never fewer than shown.
+        // Whole pixels of the PC on the canvas, never fewer than shown (up
+        // to 2560 x 2000).
         assert.strictEqual(got.pixelsWide % 640, 0, where);
         assert.strictEqual(got.pixelsHigh % 200, 0, where);
         assert.ok(got.pixelsWide >= got.width && got.pixelsHigh >= got.height, `scaled up at ${where}`);

@@ -139,6 +139,8 @@
     // canvas holds whole-number multiples of the PC's pixels, at least as
     // many as the box has device pixels; the browser then shrinks it
     // smoothly by less than a pixel's width, which keeps the pixels sharp.
+    // On very large screens the multiples stop at 4 x 10 (a canvas of
+    // 2560 x 2000), which the browser stretches the rest of the way.
     fit() {
       const area = $('monitor').getBoundingClientRect();
       if (area.width === 0 || area.height === 0) return;
@@ -147,8 +149,8 @@
       this.canvas.style.width = width + 'px';
       this.canvas.style.height = height + 'px';
       const ratio = window.devicePixelRatio || 1;
-      const kx = Math.min(8, Math.max(1, Math.ceil(width * ratio / 640)));
-      const ky = Math.min(20, Math.max(1, Math.ceil(height * ratio / 200)));
+      const kx = Math.min(4, Math.max(1, Math.ceil(width * ratio / 640)));
+      const ky = Math.min(10, Math.max(1, Math.ceil(height * ratio / 200)));
       if (kx === this.kx && ky === this.ky && this.canvas.width === 640 * kx) return;
       this.kx = kx;
       this.ky = ky;
