@@ -2,10 +2,12 @@
 // (track loader, drawTrackNode for every node, car loader), then runs 300
 // ticks: every train set to speed +3 for the first half and to -3 for the
 // second, with the keys of the input's tail handed to handleKey along the
-// way. After every step of a train no car that started inside the screen
-// buffer has left it, and after every tick every node's occupant holds a
-// value the runner gives it (0, the loader's 1 or a train's mark), while
-// the table's entries beyond the route keep what an earlier load left.
+// way. After every step of a train no car whose point was on the screen
+// has left it, a car whose image position followed its point still does,
+// and nothing was written past the screen buffer (into the character grid
+// after it); after every tick every node's occupant holds a value the
+// runner gives it (0, the loader's 1 or a train's mark), while the table's
+// entries beyond the route keep what an earlier load left.
 //
 // The input's tail: when its length is not a whole number of 28-byte
 // records, its last (length mod 28) bytes are also the keys pressed while
@@ -40,37 +42,65 @@ constexpr uint16_t kStaleOccupant = 0xBEEF;
 
 RunnerState state;
 
-// True when every byte of the car's image lies in the screen buffer.
-bool imageInBuffer(const CarEntry& car) {
-  for (int delta = -2; delta <= 2; ++delta) {
-    const int at = car.videoOffset + runner::carLineOffset(car.bank, delta);
-    if (at < 0 || at + 1 >= pc::kScreenBytes) return false;
-  }
-  return true;
+// The image position as it follows from the point, as the builder writes
+// it: the byte and bit of pixel (x - 4, y), the bank of line y. Each move
+// changes both together, so a car loaded so stays so.
+bool imageFollowsPoint(const CarEntry& car) {
+  if (car.y < 0) return false;
+  const int left = car.x - 4;
+  const int column = left >= 0 ? left / 8 : (left - 7) / 8;
+  const int line = pc::lineOffset(car.y);
+  return car.bank == car.y % 2 && car.phase == left - 8 * column &&
+         static_cast<int16_t>(car.videoOffset) == line + column;
 }
 
-// A car on the screen: its point inside it and every byte of its image in
-// the buffer. (Only the image position decides what a move touches; the
-// masks take the phase's low three bits.)
-bool onScreen(const CarEntry& car) {
-  return car.x >= 0 && car.x < pc::kScreenWidth && car.y >= 0 && car.y < pc::kScreenHeight && imageInBuffer(car);
+bool pointOnScreen(const CarEntry& car) {
+  return car.x >= 0 && car.x < pc::kScreenWidth && car.y >= 0 && car.y < pc::kScreenHeight;
 }
-
-// A car loaded on the screen, with a bank the moves know: the motion
-// engine must keep it there.
-bool soundAtLoadTime(const CarEntry& car) { return car.bank <= 1 && onScreen(car); }
 
 bool soundAtLoad[runner::kCars + 1];
+bool followsAtLoad[runner::kCars + 1];
 
-// The cars of the train led by `lead`, after a step of it.
+// The cars of the train led by `lead`, after a step of it: a car whose
+// point was on the screen stays on it, and one whose image followed its
+// point still does. (A damaged route can lead a car to the screen's very
+// edge, where the moves leave out the image's bytes beyond the buffer.)
 void checkCars(runner::CarRef lead) {
   for (int k = lead; k <= state.cars[lead].tailCar; ++k) {
     const CarEntry& car = state.cars[k];
-    if (soundAtLoad[k] && !onScreen(car)) {
-      std::fprintf(stderr, "car %d left the screen: x %d y %d phase %d bank %d videoOffset %d\n", k, car.x, car.y,
-                   car.phase, car.bank, car.videoOffset);
+    if ((soundAtLoad[k] && !pointOnScreen(car)) || (followsAtLoad[k] && !imageFollowsPoint(car))) {
+      std::fprintf(stderr, "car %d: x %d y %d phase %d bank %d videoOffset %d\n", k, car.x, car.y, car.phase,
+                   car.bank, car.videoOffset);
       std::abort();
     }
+  }
+}
+
+// The character grid lies just after the screen buffer in the PC's screen:
+// a move that wrote past the buffer's end would change it, though no text
+// was written.
+struct TextGrid {
+  uint8_t cells[pc::kTextRows][pc::kTextColumns][2];
+  bool operator==(const TextGrid&) const = default;
+};
+
+TextGrid textGridOf(const pc::Screen& screen) {
+  TextGrid grid;
+  for (int row = 0; row < pc::kTextRows; ++row) {
+    for (int column = 0; column < pc::kTextColumns; ++column) {
+      grid.cells[row][column][0] = screen.charAt(row, column);
+      grid.cells[row][column][1] = screen.attributeAt(row, column);
+    }
+  }
+  return grid;
+}
+
+TextGrid textGrid;
+
+void checkTextGrid(const pc::Screen& screen) {
+  if (!(textGridOf(screen) == textGrid)) {
+    std::fprintf(stderr, "the character grid changed while the trains ran\n");
+    std::abort();
   }
 }
 
@@ -126,19 +156,27 @@ void tick(pc::Pc& pc) {
   }
 }
 
+// A key to handleKey, which may write the status line: the grid is
+// checked before and taken anew after.
+void handle(pc::Pc& pc, uint8_t ch, uint8_t scan) {
+  checkTextGrid(pc.screen());
+  runner::handleKey(state, pc, ch, scan);
+  textGrid = textGridOf(pc.screen());
+}
+
 void pressKey(pc::Pc& pc, uint8_t byte) {
   if (byte == kEsc) return;
   if (byte < 0x80) {
-    runner::handleKey(state, pc, byte, 0);
+    handle(pc, byte, 0);
   } else {
-    runner::handleKey(state, pc, 0, static_cast<uint8_t>(byte & 0x7F));
+    handle(pc, 0, static_cast<uint8_t>(byte & 0x7F));
   }
 }
 
 // Every train to +3 (from standstill at load), or from +3 to -3.
 void setAllSpeeds(pc::Pc& pc, const uint8_t* keys, int presses) {
   for (int t = 1; t <= runner::kTrains; ++t) {
-    for (int i = 0; i < presses; ++i) runner::handleKey(state, pc, 0, keys[t]);
+    for (int i = 0; i < presses; ++i) handle(pc, 0, keys[t]);
   }
 }
 
@@ -176,7 +214,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (pc.files().openCount() != 0 || state.routeFile != -1) std::abort();
   if (!loaded) return 0;
   checkNodes(true);
-  for (int k = 1; k <= runner::kCars; ++k) soundAtLoad[k] = soundAtLoadTime(state.cars[k]);
+  for (int k = 1; k <= runner::kCars; ++k) {
+    soundAtLoad[k] = pointOnScreen(state.cars[k]);
+    followsAtLoad[k] = imageFollowsPoint(state.cars[k]);
+  }
+  textGrid = textGridOf(pc.screen());
 
   setAllSpeeds(pc, kFaster, 3);
   size_t nextKey = 0;
@@ -190,5 +232,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkNodes(false);
   }
   checkNodes(true);
+  checkTextGrid(pc.screen());
   return 0;
 }
