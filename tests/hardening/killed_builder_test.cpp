@@ -159,7 +159,10 @@ TEST_P(KilledBuilder, LeavesTheOldFileOrTheNewOneWholeNeverAMix) {
   }
   std::printf("killed %d times: %d old or empty, %d new, %d without a file; %d while writing\n", kTrials, keptOld,
               whollyNew, none, killedWhileWriting);
-  EXPECT_GT(killedWhileWriting, 0) << "no kill came while the builder wrote";
+  // Over an old file the builder copies 4 MB before it writes a record, so
+  // some kill always comes while it writes; a new file is written too fast
+  // to be sure of that on every machine.
+  if (oldFileThere) EXPECT_GT(killedWhileWriting, 0) << "no kill came while the builder wrote";
 }
 
 INSTANTIATE_TEST_SUITE_P(OldFile, KilledBuilder, testing::Bool(),
