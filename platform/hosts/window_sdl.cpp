@@ -23,7 +23,7 @@ using Clock = std::chrono::steady_clock;
 // A program that has not waited for this long (the machine was suspended,
 // the window was being dragged) takes up time from the present again rather
 // than firing every missed tick at once.
-constexpr auto kLongestCatchUp = std::chrono::seconds(1);
+constexpr auto kLongestCatchUp = std::chrono::milliseconds(250);
 
 class WindowHost : public pc::Host {
  public:
@@ -87,6 +87,8 @@ class WindowHost : public pc::Host {
   // on) is not typed as well. Any later key press clears it.
   bool dropKeypadText_ = false;
 
+  // The clock starts when the program first waits, with its first frame up.
+  bool clockStarted_ = false;
   Clock::time_point start_;
   uint64_t ticksFired_ = 0;
 
@@ -152,7 +154,6 @@ bool WindowHost::open(std::string& error) {
   }
   if (fullScreen_) SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
-  start_ = Clock::now();
   return true;
 }
 
@@ -319,6 +320,10 @@ void WindowHost::wait(pc::Pc& pc, pc::WaitFor what) {
     // take a while, and a machine without one stays silent.
     soundTried_ = true;
     speaker_.open();
+  }
+  if (!clockStarted_) {
+    clockStarted_ = true;
+    start_ = Clock::now();
   }
   SDL_Event event;
   while (SDL_PollEvent(&event) != 0) handleEvent(event, &pc);

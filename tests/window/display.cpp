@@ -167,6 +167,10 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
 }
 
 VirtualDisplay::~VirtualDisplay() {
+  if (windowManager_.pid > 0) {
+    kill(windowManager_.pid, SIGTERM);
+    waitForExit(windowManager_, 5s);
+  }
   if (server_ > 0) {
     kill(server_, SIGTERM);
     waitpid(server_, nullptr, 0);
@@ -198,9 +202,39 @@ unsigned long VirtualDisplay::findWindow(const std::string& title, std::chrono::
   return 0;
 }
 
+bool VirtualDisplay::startWindowManager() {
+  if (access("/usr/bin/openbox", X_OK) != 0) {
+    problem_ = "openbox is not installed (apt-get install openbox)";
+    return false;
+  }
+  windowManager_ = startProcess({"/usr/bin/openbox", "--sm-disable"}, environment(), "/dev/null", "/dev/null");
+  // A window manager that follows the EWMH names itself on the root window.
+  Display* display = XOpenDisplay(name_.c_str());
+  if (display == nullptr) return false;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+  bool running = false;
+  for (int i = 0; i < 200 && !running; ++i) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type, &format,
+                           &count, &after, &data) == Success) {
+      running = count == 1;
+      if (data != nullptr) XFree(data);
+    }
+    if (!running) std::this_thread::sleep_for(25ms);
+  }
+  XCloseDisplay(display);
+  if (!running) problem_ = "openbox did not start";
+  return running;
+}
+
 bool VirtualDisplay::focus(unsigned long window) {
   const std::string id = std::to_string(window);
-  return runCommand({"xdotool", "mousemove", "--window", id, "20", "20"}, environment()) == 0 &&
+  // At the top-left corner, so that even a large window is all on the screen.
+  return runCommand({"xdotool", "windowmove", id, "0", "0"}, environment()) == 0 &&
+         runCommand({"xdotool", "mousemove", "--window", id, "20", "20"}, environment()) == 0 &&
          runCommand({"xdotool", "windowfocus", id}, environment()) == 0;
 }
 

@@ -62,9 +62,13 @@ class VirtualDisplay {
   bool closeWindow(unsigned long window);
   // Changes the window's size.
   bool resize(unsigned long window, int width, int height);
+  // Starts a window manager (openbox), needed for full screen; false with
+  // the reason in problem() when none starts.
+  bool startWindowManager();
 
  private:
   pid_t server_ = -1;
+  Child windowManager_;
   std::string name_;
   std::string problem_;
 };

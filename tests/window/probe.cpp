@@ -98,7 +98,9 @@ void ticksProbe(pc::Pc& pc) {
   pc.holdTicks();
   pc.hookTick(&onTick, nullptr);
   pc.allowTicks();
-  waitTick(pc);
+  // The first ticks may come late while the window is still being set up;
+  // the count starts once they come in step.
+  for (int i = 0; i < 5; ++i) waitTick(pc);
   const auto start = std::chrono::steady_clock::now();
   const double cpuStart = cpuMilliseconds();
   constexpr int kTicks = 36;

@@ -13,7 +13,7 @@ namespace window_testing {
 // "picture": a graphics picture, then (after a key) normal and bright text,
 //   then (after another key) a second picture; then every key as "key".
 // "ticks": hooks the timer tick, logs "ticks N ms M cpu C" for 36 ticks
-//   counted from the first, then logs keys as "keys" does.
+//   counted from the fifth, then logs keys as "keys" does.
 // "trains": five blocks that move every tick, as trains do, until closed.
 const host::ProgramInfo* probeProgram(const std::string& name);
 
