@@ -49,8 +49,10 @@ class WindowHost : public pc::Host {
   void holdUntilKeyOrClose(const pc::Screen& screen);
 
  private:
-  void handleEvent(const SDL_Event& event, pc::Pc* pc);
-  void deliver(pc::Pc* pc, pc::Key key);
+  void handleEvent(const SDL_Event& event);
+  void deliver(pc::Key key, bool repeat);
+  // Moves typed keys into the PC's buffer while it has room.
+  void feed(pc::Pc& pc);
   void toggleFullScreen();
   bool createTextures();
   void destroyTextures();
@@ -83,6 +85,15 @@ class WindowHost : public pc::Host {
 
   bool closed_ = false;
   bool keyPressed_ = false;
+  // Keys typed while the PC's buffer was full wait here, so a key pressed
+  // while the program is busy is not lost. Keys the keyboard repeats by
+  // itself are dropped instead when the buffer is full, as on the PC, so a
+  // key held down does not go on acting after it is let go.
+  static constexpr int kTypeAhead = 64;
+  pc::Key typed_[kTypeAhead] = {};
+  int typedHead_ = 0;
+  int typedCount_ = 0;
+  bool lastKeyRepeated_ = false;
   // Set by a keypad key: the text input it may bring (a digit with NumLock
   // on) is not typed as well. Any later key press clears it.
   bool dropKeypadText_ = false;
@@ -249,13 +260,24 @@ void WindowHost::toggleFullScreen() {
   redraw_ = true;
 }
 
-void WindowHost::deliver(pc::Pc* pc, pc::Key key) {
+void WindowHost::deliver(pc::Key key, bool repeat) {
   keyPressed_ = true;
-  // A full buffer loses the key, as the PC's keyboard does.
-  if (pc != nullptr) pc->pushKey(key);
+  // A repeat waits only when no other key does (the PC's buffer then has
+  // room for it, or gets it as soon as there is room).
+  if (repeat && typedCount_ > 0) return;
+  if (typedCount_ == kTypeAhead) return;
+  typed_[(typedHead_ + typedCount_) % kTypeAhead] = key;
+  ++typedCount_;
 }
 
-void WindowHost::handleEvent(const SDL_Event& event, pc::Pc* pc) {
+void WindowHost::feed(pc::Pc& pc) {
+  while (typedCount_ > 0 && pc.pushKey(typed_[typedHead_])) {
+    typedHead_ = (typedHead_ + 1) % kTypeAhead;
+    --typedCount_;
+  }
+}
+
+void WindowHost::handleEvent(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
       closed_ = true;
@@ -285,12 +307,13 @@ void WindowHost::handleEvent(const SDL_Event& event, pc::Pc* pc) {
       const SDL_Scancode scancode = event.key.keysym.scancode;
       const Uint16 modifiers = event.key.keysym.mod;
       dropKeypadText_ = false;
+      lastKeyRepeated_ = event.key.repeat != 0;
       if (fullScreenToggle(scancode, modifiers)) {
         if (event.key.repeat == 0) toggleFullScreen();
         break;
       }
       if (const auto key = keyForScancode(scancode, modifiers)) {
-        deliver(pc, *key);
+        deliver(*key, lastKeyRepeated_);
         dropKeypadText_ = keypadScancode(scancode);
       }
       break;
@@ -302,7 +325,7 @@ void WindowHost::handleEvent(const SDL_Event& event, pc::Pc* pc) {
       }
       pc::Key keys[SDL_TEXTINPUTEVENT_TEXT_SIZE];
       const int count = keysForText(event.text.text, keys, SDL_TEXTINPUTEVENT_TEXT_SIZE);
-      for (int i = 0; i < count; ++i) deliver(pc, keys[i]);
+      for (int i = 0; i < count; ++i) deliver(keys[i], lastKeyRepeated_);
       break;
     }
     default:
@@ -326,7 +349,8 @@ void WindowHost::wait(pc::Pc& pc, pc::WaitFor what) {
     start_ = Clock::now();
   }
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) handleEvent(event, &pc);
+  while (SDL_PollEvent(&event) != 0) handleEvent(event);
+  feed(pc);
   for (;;) {
     if (closed_) {
       logEvent("window closed");
@@ -349,8 +373,9 @@ void WindowHost::wait(pc::Pc& pc, pc::WaitFor what) {
     // tick is never found early and waited for again.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
     if (SDL_WaitEventTimeout(&event, static_cast<int>(left)) != 0) {
-      handleEvent(event, &pc);
-      while (SDL_PollEvent(&event) != 0) handleEvent(event, &pc);
+      handleEvent(event);
+      while (SDL_PollEvent(&event) != 0) handleEvent(event);
+      feed(pc);
     }
   }
 }
@@ -361,7 +386,7 @@ void WindowHost::holdUntilKeyOrClose(const pc::Screen& screen) {
   SDL_Event event;
   while (!closed_ && !keyPressed_) {
     if (SDL_WaitEvent(&event) == 0) return;
-    handleEvent(event, nullptr);
+    handleEvent(event);
     if (redraw_) present(screen, true);
   }
 }
