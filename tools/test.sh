@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds everything (with AddressSanitizer and UndefinedBehaviorSanitizer)
-# and runs every test.
+# Installs what is missing, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/setup.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRAXEL_SANITIZE=ON
 cmake --build build-test
 cd build-test && ctest --output-on-failure

@@ -9,7 +9,28 @@
 
 namespace runner {
 
-// Track renderer.
+// True when the end refers to an end of a node of the route loaded: a null
+// reference, or one past the last node, is never followed.
+inline bool isEndInRoute(const RunnerState& s, EndRef end) {
+  const int node = nodeOf(end);
+  return node >= 1 && node <= s.nodeCount && node <= kNodeCapacity;
+}
+
+// The end a reference names; only for references isEndInRoute accepts.
+inline TrackEnd& endAt(RunnerState& s, EndRef end) {
+  TrackNode& node = s.nodes[nodeOf(end)];
+  return (end & 1u) ? node.endB : node.endA;
+}
+inline const TrackEnd& endAt(const RunnerState& s, EndRef end) {
+  const TrackNode& node = s.nodes[nodeOf(end)];
+  return (end & 1u) ? node.endB : node.endA;
+}
+
+// The occupant word both ends of a node share.
+inline uint16_t& occupantOf(RunnerState& s, EndRef end) { return s.nodes[nodeOf(end)].occupant; }
+
+// Track renderer. headingOf gives the end's CellDirection 1..8 from its
+// step, or 0 for an end that is not in the route.
 int headingOf(const RunnerState& s, EndRef end);
 void drawTrackNode(RunnerState& s, pc::Pc& pc, int node);
 
@@ -21,6 +42,14 @@ void throwSwitch(RunnerState& s, pc::Pc& pc, uint8_t ch);
 
 // Motion: one step of the train whose lead car is given.
 void stepTrain(RunnerState& s, pc::Pc& pc, CarRef leadCar);
+
+// The four single moves of a car: its image on screen (by XOR of only the
+// pixels that change) and its position fields change together. A move that
+// would take the car's point off the screen is not made.
+void moveCarRight(pc::Pc& pc, CarEntry& car);
+void moveCarLeft(pc::Pc& pc, CarEntry& car);
+void moveCarDown(pc::Pc& pc, CarEntry& car);
+void moveCarUp(pc::Pc& pc, CarEntry& car);
 
 // Speed control: every key but Esc while trains run.
 void handleKey(RunnerState& s, pc::Pc& pc, uint8_t ch, uint8_t scan);

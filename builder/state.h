@@ -1,0 +1,100 @@
+// The builder's whole state: every table and scalar of one run, in one plain
+// struct. A run starts from a zeroed BuilderState (the pen starts up, every
+// count at 0) and nothing is allocated while it runs.
+#pragma once
+
+#include <cstdint>
+
+namespace builder {
+
+inline constexpr int kColumns = 40;
+inline constexpr int kRows = 24;
+inline constexpr int kTrains = 5;
+inline constexpr int kCars = 37;
+inline constexpr int kMoveCapacity = 2004;
+// A sketch of 2004 moves makes at most 2004 links and so at most 2004
+// segments: the table has room for every sketch.
+inline constexpr int kSegmentCapacity = 2004;
+inline constexpr int kNameCapacity = 256;
+
+struct SketchMove {
+  int16_t dx;         // -16, 0 or +16 pixels
+  int16_t dy;         // -8, 0 or +8 pixels
+  int16_t pen;        // 1 = down (laid track), 0 = up
+  int16_t direction;  // CellDirection 1..8
+};
+
+// One cell of the LayoutGrid.
+struct GridCell {
+  int16_t link[9];  // link[d], d = 1..8: 0 none, n > 0 a straight link of n cells
+  int16_t linkCount;
+  int16_t trainAt;    // train (1..5) whose car has this as its nearest cell
+  int16_t jointMark;  // 3 = stays a segment end in track laying
+};
+
+// One row of the segment table: the 14 words of the track record in file
+// order, then the direction from start point to end point (not written).
+struct Segment {
+  int16_t endToStart;
+  int16_t startToEnd;
+  int16_t startX;
+  int16_t startY;
+  int16_t endX;
+  int16_t endY;
+  int16_t endBranchToStart;
+  int16_t endBranchToEnd;
+  int16_t endSwitchLabel;
+  int16_t startBranchToStart;
+  int16_t startBranchToEnd;
+  int16_t startSwitchLabel;
+  int16_t startToStart;
+  int16_t endToEnd;
+  int16_t direction;
+};
+
+// One row of the car table, in the order of the car record's words.
+struct CarRow {
+  int16_t phaseBank;  // 256 x bank + phase
+  int16_t carX;       // 0 = not placed
+  int16_t carY;
+  int16_t segmentNumber;
+  int16_t videoOffset;
+  int16_t endOffset;  // 2 toward the segment's end point, 20 toward its start
+};
+
+struct BuilderState {
+  // Train tables, indexed 1..5.
+  int16_t carsPerTrain[kTrains + 1];
+  int16_t firstCarRow[kTrains + 1];
+
+  // The layout name as accepted by the name entry, case kept.
+  char layoutName[kNameCapacity];
+  int16_t layoutNameLength;
+  int routeFile;  // the platform's handle of the open route file
+  int startMode;  // the video mode current when the builder started
+
+  // Sketch editor.
+  SketchMove moves[kMoveCapacity];
+  int16_t moveCount;
+  int16_t cursorX;  // pixel point of the cursor
+  int16_t cursorY;
+  int16_t pen;
+
+  // LayoutGrid, indexed [x][y] with x 1..40 and y 1..24.
+  GridCell grid[kColumns + 1][kRows + 1];
+
+  // Train placement; car rows 1..37.
+  CarRow cars[kCars + 1];
+  int16_t trainPlaced[kTrains + 1];
+  int16_t selectedTrain;
+  int16_t placeX;  // placement cursor cell
+  int16_t placeY;
+  int16_t placeCursorShown;
+
+  // Track laying; segment rows 1..segmentCount.
+  Segment segments[kSegmentCapacity + 1];
+  int16_t segmentCount;
+  int16_t nextLabel;
+};
+
+}  // namespace builder

@@ -1,0 +1,68 @@
+// The route catalogue (menu key L) and the route name entry (keys L and R).
+#include <cstring>
+#include <string_view>
+
+#include "runner/shell/shell.h"
+#include "runner/shell/write_text.h"
+
+namespace runner {
+
+namespace {
+
+// Every name with the extension RR: eight single-character wildcards, then
+// the extension.
+constexpr char kSearchPattern[] = "????????RR ";
+
+constexpr int kListTop = 2;
+constexpr int kListRowsPerColumn = 15;
+constexpr int kListColumnWidth = 10;
+
+// The drive number of a drive key, or 0 for any other key.
+uint8_t driveOfKey(uint8_t ch) {
+  if (ch >= 'A' && ch <= 'D') return static_cast<uint8_t>(ch - 'A' + 1);
+  if (ch >= 'a' && ch <= 'd') return static_cast<uint8_t>(ch - 'a' + 1);
+  return 0;
+}
+
+}  // namespace
+
+void showCatalogue(RunnerState& s, pc::Pc& pc) {
+  pc.screen().clear();
+  writeText(pc, 0, 19, "List of all RR files on diskette", pc::kNormal);
+  writeText(pc, 24, 9, "Select diskette drive ID (A/B/C/D)", pc::kNormal);
+
+  // There is no way out of this prompt but a drive key.
+  uint8_t drive = 0;
+  while (drive == 0) drive = driveOfKey(pc.waitKey().ch);
+  s.routeName.drive = drive;
+
+  // A drive without route files, or one that cannot be searched, leaves the
+  // list empty. Eight columns of 15 fill the screen's width; names beyond
+  // them are not listed, so the list never runs past the right edge.
+  char name[8];
+  bool found = pc.files().searchFirst(drive, kSearchPattern, name);
+  for (int listed = 0; found && listed < kCatalogueNames; ++listed) {
+    const int row = kListTop + listed % kListRowsPerColumn;
+    const int column = kListColumnWidth * (listed / kListRowsPerColumn);
+    writeText(pc, row, column, std::string_view(name, sizeof name), pc::kBright);
+    found = pc.files().searchNext(name);
+  }
+}
+
+void enterRouteName(RunnerState& s, pc::Pc& pc) {
+  // After the catalogue this covers its shorter drive prompt; the cursor is
+  // left just after it, where the typed name is echoed.
+  writeText(pc, 24, 9, "Key in the route name then press ENTER ", pc::kNormal);
+
+  // Room for 8 characters and the Enter: a ninth character is refused.
+  constexpr int kLineCapacity = 9;
+  char typed[kLineCapacity - 1];
+  const int count = pc.readLine(typed, kLineCapacity);
+
+  // Taken exactly as typed: no change of case and no check; the file
+  // services judge the name when the route is opened.
+  std::memset(s.routeName.name, ' ', sizeof s.routeName.name);
+  std::memcpy(s.routeName.name, typed, static_cast<size_t>(count));
+}
+
+}  // namespace runner

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# The hosts' command line: usage, version, faults in options and key scripts.
+# Usage: host_options.sh PROGRAM
+set -u
+program=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+expect() {  # expect STATUS PATTERN -- ARGS...
+  local want=$1 pattern=$2
+  shift 3
+  local out status
+  out=$("$program" "$@" 2>&1)
+  status=$?
+  if [ "$status" != "$want" ]; then
+    echo "FAIL: $* -> status $status, wanted $want: $out"
+    failures=$((failures + 1))
+  elif ! grep -qE -- "$pattern" <<<"$out"; then
+    echo "FAIL: $* -> output lacks /$pattern/: $out"
+    failures=$((failures + 1))
+  fi
+  if [ "$want" = 2 ] && [ "$(printf '%s\n' "$out" | wc -l)" != 1 ]; then
+    echo "FAIL: $* -> the fault message is not one line: $out"
+    failures=$((failures + 1))
+  fi
+}
+
+printf 'ab<Bogus>cd' > "$work/bad.keys"
+printf 'ab\n<Enter' > "$work/open.keys"
+
+expect 0 '^usage: ' -- --help
+expect 0 '[0-9]+\.[0-9]+' -- --version
+expect 2 "unknown option '--frobnicate'" -- --frobnicate
+expect 2 'needs a key script' -- --keys
+expect 2 'drive letter must be A to D' -- --drive E=/tmp --help
+expect 2 'X=DIR' -- --drive C
+expect 2 'scale' -- --scale 0
+expect 2 'line 1, column 3: unknown token <Bogus>' -- --keys "$work/bad.keys"
+expect 2 "line 2, column 1: '<' without its '>'" -- --keys "$work/open.keys"
+expect 2 'cannot read key script' -- --keys "$work/missing.keys"
+
+if [ "$failures" != 0 ]; then
+  exit 1
+fi
+echo "host options of $(basename "$program") behave"
