@@ -56,7 +56,8 @@ std::string tempPath() {
 }  // namespace
 
 Child startProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                   const std::string& stdoutPath, const std::string& stderrPath) {
+                   const std::string& stdoutPath, const std::string& stderrPath,
+                   const std::string& workingDirectory) {
   Child child;
   child.stdoutPath = stdoutPath;
   child.stderrPath = stderrPath;
@@ -72,6 +73,7 @@ Child startProcess(const std::vector<std::string>& argv, const std::map<std::str
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
   if (posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) child.pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return child;

@@ -20,9 +20,11 @@ struct Child {
 };
 
 // Starts argv[0] (a path) with the extra environment variables set (an
-// empty value removes the variable); output goes to the given files.
+// empty value removes the variable); output goes to the given files. The
+// child works in workingDirectory when one is given.
 Child startProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                   const std::string& stdoutPath, const std::string& stderrPath);
+                   const std::string& stdoutPath, const std::string& stderrPath,
+                   const std::string& workingDirectory = "");
 // Waits for the child to end; its exit status, or -1 when it did not end
 // in time (it is then killed) or ended by a signal.
 int waitForExit(Child& child, std::chrono::milliseconds timeout);

@@ -16,6 +16,7 @@
 #include "support/test_host.h"
 #include "window/display.h"
 #include "window/probe.h"
+#include "window/window_session.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ using namespace std::chrono_literals;
 using window_testing::Child;
 using window_testing::VirtualDisplay;
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) out.push_back(line);
-  return out;
-}
+using window_testing::lines;
 
 std::vector<std::string> keyLines(const std::string& log) {
   std::vector<std::string> out;
@@ -38,76 +34,23 @@ std::vector<std::string> keyLines(const std::string& log) {
   return out;
 }
 
-class WindowProbe : public ::testing::Test {
+// The probes in a window, with a log of what they were given.
+class WindowProbe : public window_testing::WindowSession {
  protected:
-  void SetUp() override {
-    display_ = std::make_unique<VirtualDisplay>();
-    if (!display_->ready()) GTEST_SKIP() << "no virtual X display, window tests skipped: " << display_->problem();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = testing_support::freshDirectory(std::string("window-") + info->name());
-  }
-
-  void TearDown() override {
-    if (child_.pid > 0) {
-      display_->closeWindow(window_);
-      window_testing::waitForExit(child_, 5s);
-    }
-  }
-
-  // Starts a probe in a window and waits for the window to show.
   bool start(const std::string& probe, std::vector<std::string> options = {},
              std::map<std::string, std::string> env = {}) {
     std::vector<std::string> argv = {window_testing::selfPath(), "--probe", probe, "--log", log()};
     argv.insert(argv.end(), options.begin(), options.end());
-    std::map<std::string, std::string> environment = display_->environment();
-    for (const auto& [k, v] : env) environment[k] = v;
-    child_ = window_testing::startProcess(argv, environment, (dir_ / "stdout.txt").string(),
-                                          (dir_ / "stderr.txt").string());
-    window_ = display_->findWindow("Traxel window probe: " + probe);
-    if (window_ == 0) return false;
-    return display_->focus(window_);
+    return startWindow(argv, "Traxel window probe: " + probe, env);
   }
 
   std::string log() const { return (dir_ / "log.txt").string(); }
 
-  // Waits until the log has a line for which done is true.
-  bool waitForLog(const std::function<bool(const std::string&)>& done, std::chrono::milliseconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < end) {
-      if (done(testing_support::readFile(log()))) return true;
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
-  }
+  bool waitForLog(const std::function<bool(const std::string&)>& done) { return waitForFile(log(), done); }
 
   bool waitForKeyLines(size_t count) {
     return waitForLog([&](const std::string& log) { return keyLines(log).size() >= count; });
   }
-
-  // Takes screenshots until the screen seen in the window is expected.
-  bool windowShows(const std::string& expectedPbm, std::string& seen, std::chrono::milliseconds timeout = 5s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    do {
-      window_testing::Image image;
-      std::string error;
-      if (window_testing::screenshot(display_->name(), window_, image, error)) {
-        seen = window_testing::screenFromWindow(image);
-        if (seen == expectedPbm) return true;
-      }
-      std::this_thread::sleep_for(50ms);
-    } while (std::chrono::steady_clock::now() < end);
-    return false;
-  }
-
-  int endByClosing() {
-    display_->closeWindow(window_);
-    return window_testing::waitForExit(child_, 10s);
-  }
-
-  std::unique_ptr<VirtualDisplay> display_;
-  std::filesystem::path dir_;
-  Child child_;
-  unsigned long window_ = 0;
 };
 
 struct TypedKey {
