@@ -104,7 +104,6 @@ class WindowHost : public pc::Host {
   uint64_t ticksFired_ = 0;
 
   Speaker speaker_;
-  bool soundTried_ = false;
 };
 
 WindowHost::~WindowHost() {
@@ -338,12 +337,7 @@ void WindowHost::wait(pc::Pc& pc, pc::WaitFor what) {
   // The work since the last wait point (a tick's passes, a key's echo) is
   // shown now, once.
   present(pc.screen(), false);
-  if (!soundTried_) {
-    // Opened only once the first frame is up: finding a sound device can
-    // take a while, and a machine without one stays silent.
-    soundTried_ = true;
-    speaker_.open();
-  }
+  speaker_.settle();
   if (!clockStarted_) {
     clockStarted_ = true;
     start_ = Clock::now();
@@ -357,6 +351,24 @@ void WindowHost::wait(pc::Pc& pc, pc::WaitFor what) {
       pc.exit(0);
     }
     Clock::time_point now = Clock::now();
+    if (what == pc::WaitFor::key && !pc.tickHooked()) {
+      // Nothing listens to the tick: the ticks that fell due are counted
+      // and the host sleeps until an event comes, not waking every tick.
+      while (nextDeadline() <= now) {
+        ++ticksFired_;
+        pc.fireTick();
+      }
+      if (pc.keyWaiting()) return;
+      if (redraw_) present(pc.screen(), true);
+      // Woken now and then all the same, to let a silent speaker go.
+      if (SDL_WaitEventTimeout(&event, speaker_.opened() ? 500 : -1) != 0) {
+        handleEvent(event);
+        while (SDL_PollEvent(&event) != 0) handleEvent(event);
+        feed(pc);
+      }
+      speaker_.settle();
+      continue;
+    }
     Clock::time_point due = nextDeadline();
     if (now - due > kLongestCatchUp) {
       start_ = now - tickTime(ticksFired_ + 1);

@@ -10,6 +10,8 @@ constexpr double kSecondsPerTick = 65536.0 / 1193182.0;
 // More queued sound than this and further beeps are dropped, so a program
 // that beeps in a loop cannot pile up minutes of sound.
 constexpr double kMaxQueuedSeconds = 2.0;
+// Silence after which the audio device is let go.
+constexpr uint32_t kIdleMilliseconds = 1000;
 
 }  // namespace
 
@@ -40,8 +42,12 @@ void Speaker::close() {
 
 bool Speaker::open() {
   if (device_ != 0) return true;
+  if (noDevice_) return false;
   if (!subsystem_) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      noDevice_ = true;
+      return false;
+    }
     subsystem_ = true;
   }
   SDL_AudioSpec want{};
@@ -51,18 +57,42 @@ bool Speaker::open() {
   want.samples = 1024;
   SDL_AudioSpec have{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (device_ == 0) return false;
+  if (device_ == 0) {
+    noDevice_ = true;
+    return false;
+  }
   rate_ = want.freq;
   SDL_PauseAudioDevice(device_, 0);
   return true;
 }
 
 void Speaker::beep(int frequencyHz, int ticks) {
-  if (device_ == 0 || ticks <= 0) return;
+  if (ticks <= 0 || !open()) return;
+  silentSince_ = 0;
   const double queued = SDL_GetQueuedAudioSize(device_) / (2.0 * rate_);
   if (queued > kMaxQueuedSeconds) return;
   const std::vector<int16_t> wave = squareWave(rate_, frequencyHz, ticks * kSecondsPerTick, 6000);
   SDL_QueueAudio(device_, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
+}
+
+}  // namespace host
+
+namespace host {
+
+void Speaker::settle() {
+  if (device_ == 0) return;
+  if (SDL_GetQueuedAudioSize(device_) > 0) {
+    silentSince_ = 0;
+    return;
+  }
+  const uint32_t now = SDL_GetTicks();
+  if (silentSince_ == 0) {
+    silentSince_ = now == 0 ? 1 : now;
+  } else if (now - silentSince_ >= kIdleMilliseconds) {
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    silentSince_ = 0;
+  }
 }
 
 }  // namespace host
