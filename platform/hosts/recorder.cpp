@@ -1,6 +1,8 @@
 #include "platform/hosts/recorder.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -12,6 +14,7 @@ namespace {
 
 constexpr int kGifWidth = pc::kScreenWidth;
 constexpr int kGifHeight = 2 * pc::kScreenHeight;
+constexpr int kUnchanged = 2;  // the transparent colour index
 
 int pixelAt(const uint8_t* bytes, int x, int y) {
   return (bytes[pc::lineOffset(y) + x / 8] >> (7 - x % 8)) & 1;
@@ -30,14 +33,20 @@ GifRecorder::~GifRecorder() {
 
 bool GifRecorder::open(const std::string& path, std::string& error) {
   path_ = path;
-  gif_ = EGifOpenFileName(path.c_str(), false, &gifError_);
+  // Made as any other file is (giflib's own open would make it private).
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  gif_ = fd >= 0 ? EGifOpenFileHandle(fd, &gifError_) : nullptr;
   if (gif_ == nullptr) {
+    if (fd >= 0) ::close(fd);
     error = "cannot write recording '" + path + "'";
     return false;
   }
   EGifSetGifVersion(gif_, true);
-  GifColorType colours[2] = {{0, 0, 0}, {255, 255, 255}};
-  ColorMapObject* map = GifMakeMapObject(2, colours);
+  // Black and white; the third entry is never shown: it marks the pixels a
+  // frame leaves as they were, which compress better than the pixels
+  // themselves. (A GIF's codes are at least two bits wide anyway.)
+  GifColorType colours[4] = {{0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {0, 0, 0}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
   bool ok = map != nullptr && EGifPutScreenDesc(gif_, kGifWidth, kGifHeight, 1, 0, map) == GIF_OK;
   GifFreeMapObject(map);
   // Loop for ever, as a picture on a web page should.
@@ -101,7 +110,7 @@ void GifRecorder::writePending(uint64_t delayCentiseconds) {
   control.DisposalMode = DISPOSE_DO_NOT;
   control.UserInputFlag = false;
   control.DelayTime = static_cast<int>(std::min<uint64_t>(delayCentiseconds, 65535));
-  control.TransparentColor = NO_TRANSPARENT_COLOR;
+  control.TransparentColor = framesWritten_ > 0 ? kUnchanged : NO_TRANSPARENT_COLOR;
   GifByteType extension[4];
   EGifGCBToExtension(&control, extension);
   const int width = right - left + 1;
@@ -110,7 +119,11 @@ void GifRecorder::writePending(uint64_t delayCentiseconds) {
             EGifPutImageDesc(gif_, left, 2 * top, width, 2 * height, false, nullptr) == GIF_OK;
   std::vector<GifPixelType> row(static_cast<size_t>(width));
   for (int y = top; ok && y <= bottom; ++y) {
-    for (int x = left; x <= right; ++x) row[static_cast<size_t>(x - left)] = static_cast<GifPixelType>(pixelAt(pending_, x, y));
+    for (int x = left; x <= right; ++x) {
+      const int pixel = pixelAt(pending_, x, y);
+      const bool same = framesWritten_ > 0 && pixel == pixelAt(shown_, x, y);
+      row[static_cast<size_t>(x - left)] = static_cast<GifPixelType>(same ? kUnchanged : pixel);
+    }
     // Each scan line twice.
     ok = EGifPutLine(gif_, row.data(), width) == GIF_OK && EGifPutLine(gif_, row.data(), width) == GIF_OK;
   }

@@ -40,6 +40,13 @@ Decoded decode(const std::string& path) {
   out.ok = true;
   out.width = gif->SWidth;
   out.height = gif->SHeight;
+  const ColorMapObject* map = gif->SColorMap;
+  if (map == nullptr || map->ColorCount < 2 || map->Colors[0].Red != 0 || map->Colors[0].Green != 0 ||
+      map->Colors[0].Blue != 0 || map->Colors[1].Red != 255 || map->Colors[1].Green != 255 ||
+      map->Colors[1].Blue != 255) {
+    DGifCloseFile(gif, &error);
+    return Decoded{};
+  }
   std::vector<uint8_t> canvas(640 * 400, 0);
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& image = gif->SavedImages[i];
@@ -56,7 +63,10 @@ Decoded decode(const std::string& path) {
     out.frames.push_back({d.Left, d.Top, d.Width, d.Height, control.DelayTime});
     for (int y = 0; y < d.Height && d.Top + y < 400; ++y) {
       for (int x = 0; x < d.Width && d.Left + x < 640; ++x) {
-        canvas[static_cast<size_t>(d.Top + y) * 640 + d.Left + x] = image.RasterBits[y * d.Width + x];
+        const int index = image.RasterBits[y * d.Width + x];
+        if (index == control.TransparentColor) continue;  // left as it was
+        if (index > 1) return Decoded{};                 // only black and white are shown
+        canvas[static_cast<size_t>(d.Top + y) * 640 + d.Left + x] = static_cast<uint8_t>(index);
       }
     }
     std::string pbm = "P4\n640 200\n";
@@ -194,6 +204,23 @@ TEST(Recorder, HeadlessRecordOption) {
   EXPECT_EQ(window_testing::waitForExit(child, 20s), 2);
   EXPECT_EQ(testing_support::readFile(dir / "err.txt"),
             "probe: cannot write recording '/no-such-directory/x.gif'\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The README shows docs/demo.gif; the build records it again from the demo
+// key scripts (build/docs/demo.gif), so the picture always shows what the
+// programs do.
+TEST(Recorder, ReadmePictureIsWhatTheBuildRecords) {
+  const std::string built = testing_support::readFile(std::string(TRAXEL_BINARY_DIR) + "/docs/demo.gif");
+  ASSERT_FALSE(built.empty()) << "the build did not record build/docs/demo.gif";
+  const Decoded decoded = decode(std::string(TRAXEL_BINARY_DIR) + "/docs/demo.gif");
+  ASSERT_TRUE(decoded.ok);
+  EXPECT_GT(decoded.frames.size(), 100u);  // trains running, not a still
+  EXPECT_EQ(testing_support::readFile(std::string(TRAXEL_SOURCE_DIR) + "/docs/demo.gif"), built)
+      << "docs/demo.gif differs from what the programs now show; copy build/docs/demo.gif over it";
 }
 
 }  // namespace

@@ -292,18 +292,28 @@ GifPlayback playGif(const std::string& path) {
   }
   out.width = gif->SWidth;
   out.height = gif->SHeight;
-  out.colours = gif->SColorMap != nullptr ? gif->SColorMap->ColorCount : 0;
+  // The colours shown: black and white (a third index marks pixels left as they were).
+  if (gif->SColorMap != nullptr && gif->SColorMap->ColorCount >= 2) {
+    const GifColorType* c = gif->SColorMap->Colors;
+    if (c[0].Red == 0 && c[0].Green == 0 && c[0].Blue == 0 && c[1].Red == 255 && c[1].Green == 255 &&
+        c[1].Blue == 255) {
+      out.colours = 2;
+    }
+  }
   std::vector<uint8_t> canvas(static_cast<size_t>(gif->SWidth) * gif->SHeight, 0);
   for (int i = 0; i < gif->ImageCount; ++i) {
     const SavedImage& frame = gif->SavedImages[i];
     const GifImageDesc& d = frame.ImageDesc;
-    for (int y = 0; y < d.Height; ++y) {
-      for (int x = 0; x < d.Width; ++x) {
-        canvas[static_cast<size_t>(d.Top + y) * gif->SWidth + d.Left + x] = frame.RasterBits[y * d.Width + x];
-      }
-    }
     GraphicsControlBlock control{};
     DGifSavedExtensionToGCB(gif, i, &control);
+    for (int y = 0; y < d.Height; ++y) {
+      for (int x = 0; x < d.Width; ++x) {
+        const int index = frame.RasterBits[y * d.Width + x];
+        if (index == control.TransparentColor) continue;
+        if (index > 1) out.colours = 0;  // a colour that is not black or white
+        canvas[static_cast<size_t>(d.Top + y) * gif->SWidth + d.Left + x] = static_cast<uint8_t>(index);
+      }
+    }
     out.delays.push_back(control.DelayTime);
     std::string pbm = "P4\n640 200\n";
     for (int y = 0; y < 200 && gif->SWidth == 640 && gif->SHeight == 400; ++y) {
