@@ -19,7 +19,7 @@ constexpr int kRightmostX = 628;
 constexpr int kTopY = 4;
 constexpr int kBottomY = 188;
 
-// Where Esc stopped the builder, written after "STOP".
+// "STOP" and the note of where the builder stopped, when Esc ends it.
 constexpr std::string_view kStopNote = "STOP in sketch editor";
 
 // The refusal of a move when the move list is full.

@@ -3,66 +3,90 @@
 // out of nodes held by trains and stopping at dead ends.
 #include "runner/railway/railway.h"
 
-#include "runner/cars.h"
+#include <cstring>
 
 namespace runner {
 
 namespace {
 
-// XOR of one byte of the screen buffer; a byte outside the buffer (a car of
-// a damaged route) is left out.
-inline void xorByte(uint8_t* screen, int at, uint8_t mask) {
-  if (static_cast<unsigned>(at) < static_cast<unsigned>(pc::kScreenBytes)) screen[at] ^= mask;
+// Offsets of the scan lines 3 above to 3 below a car's centre line from
+// the centre line's byte, by bank (the interleaved layout: even lines in
+// bank 0, odd lines 2000h further on). The same as carLineOffset, kept
+// here as a table so that a move needs no call per line.
+constexpr int kLineOffset[2][7] = {
+    {0x1F60, -0x50, 0x1FB0, 0, 0x2000, 0x50, 0x2050},
+    {-0x2050, -0x50, -0x2000, 0, -0x1FB0, 0x50, -0x1F60},
+};
+
+// The centre-line offsets for which every byte that one step of a car
+// touches lies in the buffer: from the line three above (-50h in bank 0,
+// -2050h in bank 1) to the byte after the line three below (+2050h and
+// +50h), with one byte to spare either way for the move across that comes
+// first in a diagonal step. The span is that of bank 1, a little narrower
+// than bank 0's, so one test serves both banks.
+constexpr int kLowestSafe = 0x50 + 1;
+constexpr int kSafeSpan = (pc::kScreenBytes - 1 - 0x50 - 1 - 1) - (0x2050 + 1);
+
+// A car's videoOffset as the signed 16-bit word the route file holds, so
+// that a car moved off the top of the buffer by a damaged route comes back
+// exactly as it went.
+inline int centreOf(const CarEntry& car) { return static_cast<int16_t>(car.videoOffset); }
+
+inline bool stepInBuffer(const CarEntry& car) {
+  const int lowest = kLowestSafe + ((car.bank & 1) << 13);  // + 2000h in bank 1
+  return static_cast<unsigned>(centreOf(car) - lowest) <= static_cast<unsigned>(kSafeSpan);
+}
+
+// XOR of two neighbouring bytes of the buffer at once: `left` into the
+// byte at `at`, `right` into the byte after it.
+inline void xorPair(uint8_t* at, uint8_t left, uint8_t right) {
+  const uint8_t mask[2] = {left, right};
+  uint16_t bytes;
+  uint16_t bits;
+  std::memcpy(&bytes, at, 2);
+  std::memcpy(&bits, mask, 2);
+  bytes = static_cast<uint16_t>(bytes ^ bits);
+  std::memcpy(at, &bytes, 2);
+}
+
+// The same one byte at a time, leaving out bytes outside the buffer (a car
+// of a damaged route).
+inline void xorPairClipped(uint8_t* screen, int at, uint8_t left, uint8_t right) {
+  if (static_cast<unsigned>(at) < static_cast<unsigned>(pc::kScreenBytes)) screen[at] ^= left;
+  if (static_cast<unsigned>(at + 1) < static_cast<unsigned>(pc::kScreenBytes)) screen[at + 1] ^= right;
 }
 
 // The two-pixel strip at the image's left column on its five lines, in the
 // byte at each line's offset and the same pixels in the byte after it.
-void xorStrip(pc::Pc& pc, const CarEntry& car) {
-  uint8_t* screen = pc.screen().bytes();
-  const auto strip = static_cast<uint8_t>(0xC0 >> car.phase);
-  for (int delta = -2; delta <= 2; ++delta) {
-    const int at = car.videoOffset + carLineOffset(car.bank, delta);
-    xorByte(screen, at, strip);
-    xorByte(screen, at + 1, strip);
+inline void xorStrip(uint8_t* screen, const CarEntry& car, bool inside) {
+  const auto strip = static_cast<uint8_t>(0xC0 >> (car.phase & 7));
+  const int* offset = kLineOffset[car.bank & 1];
+  if (inside) {
+    uint8_t* centre = screen + centreOf(car);
+    for (int line = 1; line <= 5; ++line) xorPair(centre + offset[line], strip, strip);  // centre - 2 to centre + 2
+    return;
   }
+  for (int line = 1; line <= 5; ++line) xorPairClipped(screen, centreOf(car) + offset[line], strip, strip);
 }
 
 // The eight-pixel row of the image's width on the line `delta` lines from
-// the centre line.
-void xorRow(pc::Pc& pc, const CarEntry& car, int delta) {
-  uint8_t* screen = pc.screen().bytes();
-  const auto row = static_cast<uint16_t>(0xFF00u >> car.phase);
-  const int at = car.videoOffset + carLineOffset(car.bank, delta);
-  xorByte(screen, at, static_cast<uint8_t>(row >> 8));
-  xorByte(screen, at + 1, static_cast<uint8_t>(row & 0xFF));
-}
-
-// A train can move only when every car heads for an end of the route.
-bool carsOnRoute(const RunnerState& s, CarRef lead) {
-  CarRef k = lead;
-  for (int count = 0; count < kCars && k != 0; ++count) {
-    if (k > kCars || !isEndInRoute(s, s.cars[k].targetEnd)) return false;
-    k = s.cars[k].nextCar;
+// the centre line: the high byte of the row mask at the line's offset, its
+// low byte in the byte after it.
+inline void xorRow(uint8_t* screen, const CarEntry& car, int delta, bool inside) {
+  const auto row = static_cast<uint16_t>(0xFF00u >> (car.phase & 7));
+  const int at = centreOf(car) + kLineOffset[car.bank & 1][delta + 3];
+  const auto high = static_cast<uint8_t>(row >> 8);
+  const auto low = static_cast<uint8_t>(row & 0xFF);
+  if (inside) {
+    xorPair(screen + at, high, low);
+  } else {
+    xorPairClipped(screen, at, high, low);
   }
-  return k == 0;
 }
 
-// Where a car goes on from end E: its branch when the switch there is
-// thrown, else its link; null (a dead end for the set route) when that is
-// no end of the route.
-EndRef onwardOf(const RunnerState& s, EndRef e) {
-  const TrackEnd& end = endAt(s, e);
-  const EndRef onward = end.thrown != 0 ? end.branch : end.link;
-  return isEndInRoute(s, onward) ? onward : kNoEnd;
-}
-
-bool standsOn(const CarEntry& car, const TrackEnd& end) { return car.x == end.x && car.y == end.y; }
-
-}  // namespace
-
-void moveCarRight(pc::Pc& pc, CarEntry& car) {
+inline void moveRight(uint8_t* screen, CarEntry& car, bool inside) {
   if (car.x + 2 >= pc::kScreenWidth) return;
-  xorStrip(pc, car);  // clears columns u, u + 1; lights u + 8, u + 9
+  xorStrip(screen, car, inside);  // clears columns u, u + 1; lights u + 8, u + 9
   car.x = static_cast<int16_t>(car.x + 2);
   car.phase = static_cast<uint8_t>(car.phase + 2);
   if (car.phase >= 8) {
@@ -71,7 +95,7 @@ void moveCarRight(pc::Pc& pc, CarEntry& car) {
   }
 }
 
-void moveCarLeft(pc::Pc& pc, CarEntry& car) {
+inline void moveLeft(uint8_t* screen, CarEntry& car, bool inside) {
   if (car.x - 2 < 0) return;
   car.x = static_cast<int16_t>(car.x - 2);
   if (car.phase == 0) {
@@ -80,13 +104,13 @@ void moveCarLeft(pc::Pc& pc, CarEntry& car) {
   } else {
     car.phase = static_cast<uint8_t>(car.phase - 2);
   }
-  xorStrip(pc, car);  // lights the new columns u, u + 1; clears the old u + 8, u + 9
+  xorStrip(screen, car, inside);  // lights the new columns u, u + 1; clears the old u + 8, u + 9
 }
 
-void moveCarDown(pc::Pc& pc, CarEntry& car) {
+inline void moveDown(uint8_t* screen, CarEntry& car, bool inside) {
   if (car.y + 1 >= pc::kScreenHeight) return;
-  xorRow(pc, car, -2);  // clears the top line
-  xorRow(pc, car, 3);   // lights the new bottom line
+  xorRow(screen, car, -2, inside);  // clears the top line
+  xorRow(screen, car, 3, inside);   // lights the new bottom line
   car.y = static_cast<int16_t>(car.y + 1);
   if (car.bank == 0) {
     car.bank = 1;
@@ -97,10 +121,10 @@ void moveCarDown(pc::Pc& pc, CarEntry& car) {
   }
 }
 
-void moveCarUp(pc::Pc& pc, CarEntry& car) {
+inline void moveUp(uint8_t* screen, CarEntry& car, bool inside) {
   if (car.y - 1 < 0) return;
-  xorRow(pc, car, 2);   // clears the bottom line
-  xorRow(pc, car, -3);  // lights the new top line
+  xorRow(screen, car, 2, inside);   // clears the bottom line
+  xorRow(screen, car, -3, inside);  // lights the new top line
   car.y = static_cast<int16_t>(car.y - 1);
   if (car.bank == 0) {
     car.bank = 1;
@@ -111,20 +135,72 @@ void moveCarUp(pc::Pc& pc, CarEntry& car) {
   }
 }
 
+// One step of a car toward an end: by its dx, then by its dy. A diagonal
+// step is a move across followed by a move up or down.
+inline void moveToward(uint8_t* screen, CarEntry& car, const TrackEnd& end) {
+  const bool inside = stepInBuffer(car);
+  if (end.dx > 0) {
+    moveRight(screen, car, inside);
+  } else if (end.dx < 0) {
+    moveLeft(screen, car, inside);
+  }
+  if (end.dy > 0) {
+    moveDown(screen, car, inside);
+  } else if (end.dy < 0) {
+    moveUp(screen, car, inside);
+  }
+}
+
+// The ends of the route loaded: a null reference, or one past the last
+// node, is never followed.
+struct Route {
+  RunnerState& s;
+  unsigned nodes;
+  explicit Route(RunnerState& state)
+      : s(state), nodes(static_cast<unsigned>(state.nodeCount < kNodeCapacity ? state.nodeCount : kNodeCapacity)) {}
+  bool has(EndRef e) const { return static_cast<unsigned>(nodeOf(e)) - 1u < nodes; }
+  // Where a car goes on from end E: its branch when the switch there is
+  // thrown, else its link; null (a dead end for the set route) when that
+  // is no end of the route.
+  EndRef onwardOf(EndRef e) const {
+    const TrackEnd& end = endAt(s, e);
+    const EndRef onward = end.thrown != 0 ? end.branch : end.link;
+    return has(onward) ? onward : kNoEnd;
+  }
+};
+
+inline bool standsOn(const CarEntry& car, const TrackEnd& end) { return car.x == end.x && car.y == end.y; }
+
+}  // namespace
+
+void moveCarRight(pc::Pc& pc, CarEntry& car) { moveRight(pc.screen().bytes(), car, stepInBuffer(car)); }
+void moveCarLeft(pc::Pc& pc, CarEntry& car) { moveLeft(pc.screen().bytes(), car, stepInBuffer(car)); }
+void moveCarDown(pc::Pc& pc, CarEntry& car) { moveDown(pc.screen().bytes(), car, stepInBuffer(car)); }
+void moveCarUp(pc::Pc& pc, CarEntry& car) { moveUp(pc.screen().bytes(), car, stepInBuffer(car)); }
+
 void stepTrain(RunnerState& s, pc::Pc& pc, CarRef leadCar) {
   if (leadCar < 1 || leadCar > kCars) return;
   CarEntry& lead = s.cars[leadCar];
   const int speed = lead.speed;
   if (lead.movesLeft == 0 || speed == 0) return;
-  if (lead.tailCar < 1 || lead.tailCar > kCars) return;
-  if (!carsOnRoute(s, leadCar)) return;
+  // The cars of a train are consecutive entries of the car table, from its
+  // lead car to its tail car (the table's fixed make-up).
+  const int tail = lead.tailCar;
+  if (tail < leadCar || tail > kCars) return;
+
+  // A train moves only when every car heads for an end of the route: a car
+  // placed on no node (or a damaged reference) keeps its train still.
+  const Route route(s);
+  for (int k = leadCar; k <= tail; ++k) {
+    if (!route.has(s.cars[k].targetEnd)) return;
+  }
 
   // Look-ahead from the front car: wait while the node beyond its end is
   // held (by any train, this one too), or at a dead end once it is there.
-  const CarRef front = speed > 0 ? leadCar : lead.tailCar;
-  const CarRef rear = speed > 0 ? lead.tailCar : leadCar;
+  const int front = speed > 0 ? leadCar : tail;
+  const int rear = speed > 0 ? tail : leadCar;
   const EndRef ahead = s.cars[front].targetEnd;
-  const EndRef onward = onwardOf(s, ahead);
+  const EndRef onward = route.onwardOf(ahead);
   if (onward != kNoEnd) {
     if (occupantOf(s, onward) != 0) return;
   } else if (standsOn(s.cars[front], endAt(s, ahead))) {
@@ -134,38 +210,34 @@ void stepTrain(RunnerState& s, pc::Pc& pc, CarRef leadCar) {
   // Every car from the lead car to the tail car, whatever the direction: a
   // car that takes its neighbour's end sees it already updated in this step
   // when the lead car is in front, and not yet when the tail car is.
-  CarRef k = leadCar;
-  for (int count = 0; count < kCars && k != 0; ++count) {
+  uint8_t* screen = pc.screen().bytes();
+  const int towardFront = speed > 0 ? -1 : +1;
+  // The lead car comes first and its step counts for the train; only a
+  // front car that finds no way on (which the look-ahead normally rules
+  // out) ends the step before the lead car has moved.
+  const int16_t movesBefore = lead.movesLeft;
+  lead.movesLeft = static_cast<int16_t>(movesBefore > 0 ? movesBefore - 1 : movesBefore + 1);
+  for (int k = leadCar; k <= tail; ++k) {
     CarEntry& car = s.cars[k];
     const EndRef target = car.targetEnd;
-    if (standsOn(car, endAt(s, target))) {
+    const TrackEnd* toward = &endAt(s, target);
+    if (standsOn(car, *toward)) {
+      // Arrival at the point of the end it was heading for.
       if (k == front) {
-        const EndRef next = onwardOf(s, target);
-        if (next == kNoEnd) return;
+        const EndRef next = route.onwardOf(target);
+        if (next == kNoEnd) {
+          if (k == leadCar) lead.movesLeft = movesBefore;
+          return;
+        }
         car.targetEnd = next;
         occupantOf(s, next) = static_cast<uint16_t>(kOccupantTrainBase + leadCar);
-      } else if (k == rear) {
-        car.targetEnd = s.cars[k == leadCar ? car.nextCar : car.prevCar].targetEnd;
-        occupantOf(s, target) = 0;
       } else {
-        car.targetEnd = s.cars[speed > 0 ? car.prevCar : car.nextCar].targetEnd;
+        car.targetEnd = s.cars[k + towardFront].targetEnd;
+        if (k == rear) occupantOf(s, target) = 0;
       }
+      toward = &endAt(s, car.targetEnd);
     }
-
-    const TrackEnd& toward = endAt(s, car.targetEnd);
-    if (toward.dx > 0) {
-      moveCarRight(pc, car);
-    } else if (toward.dx < 0) {
-      moveCarLeft(pc, car);
-    }
-    if (toward.dy > 0) {
-      moveCarDown(pc, car);
-    } else if (toward.dy < 0) {
-      moveCarUp(pc, car);
-    }
-
-    if (k == leadCar) lead.movesLeft = static_cast<int16_t>(lead.movesLeft > 0 ? lead.movesLeft - 1 : lead.movesLeft + 1);
-    k = car.nextCar;
+    moveToward(screen, car, *toward);
   }
 }
 

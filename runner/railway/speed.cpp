@@ -2,7 +2,10 @@
 // character keys throw switches, and the status line shows the speeds.
 #include "runner/railway/railway.h"
 
+#include <string_view>
+
 #include "runner/cars.h"
+#include "runner/shell/write_text.h"
 
 namespace runner {
 
@@ -71,17 +74,6 @@ void changeSpeed(RunnerState& s, uint8_t scan) {
   if ((d > 0 && before < 0) || (d < 0 && before > 0)) reverseTrain(s, kLeadCar[train]);
 }
 
-// Text at a row and column of the screen, each character replacing its
-// whole cell.
-void writeField(pc::Pc& pc, int row, int column, const char* text, int length, uint8_t attribute) {
-  pc::Screen& screen = pc.screen();
-  screen.setCursor(row, column);
-  for (int i = 0; i < length; ++i) {
-    screen.writeCharAtCursor(static_cast<uint8_t>(text[i]), attribute);
-    screen.setCursor(screen.cursorRow(), screen.cursorColumn() + 1);
-  }
-}
-
 }  // namespace
 
 void drawStatusLine(RunnerState& s, pc::Pc& pc) {
@@ -93,7 +85,7 @@ void drawStatusLine(RunnerState& s, pc::Pc& pc) {
     field[4] = static_cast<char>('0' + train);
     field[6] = lead.speed < 0 ? '-' : '+';
     field[7] = static_cast<char>('0' + magnitude % 10);
-    writeField(pc, kStatusRow, kFieldColumns * (train - 1), field, 10, pc::kNormal);
+    writeText(pc, kStatusRow, kFieldColumns * (train - 1), std::string_view(field, sizeof field), pc::kNormal);
   }
 }
 

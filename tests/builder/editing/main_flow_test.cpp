@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/route_records.h"
 #include "editing_fixture.h"
 
 namespace {
@@ -238,22 +239,52 @@ TEST(BuilderMainFlow, StartModeTwoIsKept) {
   EXPECT_EQ(run.log().rfind("mode 2\nmode 2\n", 0), 0u);  // set by the test, then again
 }
 
-TEST(BuilderMainFlow, SketchAndPlacementHandOverToLaying) {
-  // A line of 20 cells east from the top-left cell, train 1 at its third cell.
+// The route file's records, 28 bytes each.
+std::vector<traxel::RecordBytes> recordsOf(const fs::path& file) {
+  const std::string bytes = testing_support::readFile(file);
+  std::vector<traxel::RecordBytes> records(bytes.size() / traxel::kRecordBytes);
+  for (size_t r = 0; r < records.size(); ++r) {
+    for (int i = 0; i < traxel::kRecordBytes; ++i) {
+      records[r][i] = static_cast<uint8_t>(bytes[r * traxel::kRecordBytes + i]);
+    }
+  }
+  return records;
+}
+
+TEST(BuilderMainFlow, EmptyLayoutStillGetsItsRouteFile) {
+  const auto dir = testing_support::freshDirectory("builder-empty-route");
+  const BuilderRun run = runBuilder("xEMPTY<Enter>::", dir);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(fs::file_size(dir / "EMPTY.RR"), (1u + 37u) * traxel::kRecordBytes);
+  const auto records = recordsOf(dir / "EMPTY.RR");
+  ASSERT_EQ(records.size(), 38u);
+  EXPECT_TRUE(traxel::isTerminator(records[0]));
+  for (size_t r = 1; r < records.size(); ++r) EXPECT_EQ(traxel::decodeTrainCarRecord(records[r]).carX, 0) << r;
+}
+
+TEST(BuilderMainFlow, TypicalRoadFromTitleToRouteFile) {
+  // A line of 20 cells east from the top-left cell with the pen down, and
+  // train 1 at its third cell.
   const auto dir = testing_support::freshDirectory("builder-road");
   const std::string keys = "xROAD<Enter>D" + editing_test::repeat("<Right>", 19) + ":<Right><Right>1:";
   const BuilderRun run = runBuilder(keys, dir);
   ASSERT_EQ(run.status, 0);
-  const BuilderState& s = *run.state;
-  EXPECT_EQ(s.moveCount, 0);
-  for (int x = 1; x < 20; ++x) EXPECT_EQ(s.grid[x][1].link[1], 1) << x;
-  EXPECT_EQ(s.grid[1][1].linkCount, 1);
-  EXPECT_EQ(s.grid[2][1].linkCount, 2);
-  EXPECT_EQ(s.trainPlaced[1], 1);
-  EXPECT_EQ(s.cars[1].carX, 36);
-  EXPECT_EQ(s.cars[4].carX, 66);
-  EXPECT_EQ(s.cars[4].carY, 4);
-  EXPECT_TRUE(fs::exists(dir / "ROAD.RR"));
+  EXPECT_EQ(run.state->trainPlaced[1], 1);
+  EXPECT_EQ(run.screen().mode(), 3);
+
+  // Four track records, the terminator and 37 car records.
+  const auto records = recordsOf(dir / "ROAD.RR");
+  ASSERT_EQ(records.size(), 4u + 1u + 37u);
+  for (int r = 0; r < 4; ++r) EXPECT_NE(traxel::decodeTrackRecord(records[r]).startX, 0) << r;
+  EXPECT_TRUE(traxel::isTerminator(records[4]));
+  const int carX[4] = {36, 46, 56, 66};
+  for (int k = 0; k < 4; ++k) {
+    const traxel::TrainCarRecord car = traxel::decodeTrainCarRecord(records[5 + k]);
+    EXPECT_EQ(car.carX, carX[k]) << k;
+    EXPECT_EQ(car.carY, 4) << k;
+    EXPECT_EQ(car.segmentNumber, 1) << k;
+  }
+  for (int r = 9; r < 42; ++r) EXPECT_EQ(traxel::decodeTrainCarRecord(records[r]).carX, 0) << r;
 }
 
 }  // namespace

@@ -196,6 +196,27 @@ TEST(SketchConversion, EmptiesTheWholeMoveList) {
   EXPECT_EQ(totalLinks(*s), 2);
 }
 
+TEST(SketchConversion, KeysOfTheEditorBecomeLinks) {
+  // Two pen-up moves, three pen-down moves east, one west that is taken
+  // back: the replay starts its track at (3, 1) and makes three links.
+  auto s = freshState();
+  ScriptedPc machine("<Right><Right>D<Right><Right><Right><Left>E:");
+  ASSERT_EQ(machine.runWith([&](pc::Pc& pc) {
+    builder::runSketchEditor(*s, pc);
+    builder::convertSketch(*s, pc);
+  }),
+            0);
+  expectGridConsistent(*s);
+  EXPECT_EQ(totalLinks(*s), 3);
+  EXPECT_EQ(s->grid[3][1].link[1], 1);
+  EXPECT_EQ(s->grid[5][1].link[1], 1);
+  EXPECT_EQ(s->grid[6][1].linkCount, 1);
+  EXPECT_EQ(s->grid[2][1].linkCount, 0);
+  // The redrawn sketch without the ticks or the cursor.
+  EXPECT_EQ(litPixels(machine.screen()), 3 * 16 + 1);
+  EXPECT_EQ(s->moveCount, 0);
+}
+
 TEST(SketchConversion, LongWanderingSketchKeepsEveryLinkPaired) {
   // A full list of pen-down moves wandering over a small corner, so that
   // cells fill up to four links and many moves are refused.

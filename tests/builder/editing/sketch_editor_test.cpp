@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 #include "editing_fixture.h"
@@ -62,6 +63,8 @@ struct DirectionCase {
   int16_t dx;
   int16_t dy;
 };
+
+void PrintTo(const DirectionCase& c, std::ostream* os) { *os << c.key; }
 
 class SketchDirectionKeys : public ::testing::TestWithParam<DirectionCase> {};
 

@@ -307,3 +307,131 @@ TEST_F(Motion, DamagedRouteNeverTakesACarOffTheScreenOrOutsideTheBuffer) {
 
 }  // namespace
 }  // namespace railway_test
+
+namespace railway_test {
+namespace {
+
+// The text grid lies just after the screen buffer: a byte written past the
+// buffer's end shows there.
+bool textGridUntouched(const pc::Screen& screen) {
+  for (int row = 0; row < pc::kTextRows; ++row) {
+    for (int column = 0; column < pc::kTextColumns; ++column) {
+      if (screen.charAt(row, column) != ' ' || screen.attributeAt(row, column) != pc::kNormal) return false;
+    }
+  }
+  return true;
+}
+
+// Cars whose image fields put them at the very ends of the buffer (a
+// damaged route): every move touches only bytes of the buffer. A byte
+// written past its end would land in the text grid that follows it.
+TEST(CarMoves, AtTheEndsOfTheBufferTouchOnlyItsBytes) {
+  testing_support::ScriptedPc machine{""};
+  pc::Screen& screen = machine.pc().screen();
+  screen.setMode(6);
+  using Move = void (*)(pc::Pc&, runner::CarEntry&);
+  const Move moves[] = {&runner::moveCarRight, &runner::moveCarLeft, &runner::moveCarDown, &runner::moveCarUp};
+  std::vector<int> offsets;
+  for (int v = 0; v <= 0x60; ++v) offsets.push_back(v);
+  for (int v = 0x1F30; v <= 0x2060; ++v) offsets.push_back(v);
+  for (int v = 0x3F30; v <= 0x4010; ++v) offsets.push_back(v);
+  offsets.push_back(0xFFFF);
+  for (int offset : offsets) {
+    for (uint8_t bank : {0, 1}) {
+      for (uint8_t phase : {0, 2, 4, 6}) {
+        for (const Move move : moves) {
+          runner::CarEntry car{};
+          car.x = 320;
+          car.y = 100;
+          car.bank = bank;
+          car.phase = phase;
+          car.videoOffset = static_cast<uint16_t>(offset);
+          move(machine.pc(), car);
+          ASSERT_TRUE(textGridUntouched(screen)) << offset << " " << int(bank) << " " << int(phase);
+        }
+      }
+    }
+  }
+  // A byte written before the buffer would have spoilt what lies there.
+  screen.setMode(6);
+  EXPECT_NE(machine.log().find("mode 6"), std::string::npos);
+}
+
+// The same for whole steps of trains, diagonal ones included (a move
+// across, then a move up or down, with one test of the bounds for both).
+TEST_F(Motion, DiagonalStepsAtTheEndsOfTheBufferTouchOnlyItsBytes) {
+  // Four nodes from (320, 100), one for each diagonal heading.
+  addNodes({segment(320, 100, 352, 84), segment(320, 100, 352, 116), segment(320, 100, 288, 116),
+            segment(320, 100, 288, 84)});
+  drawTrack();
+  std::vector<int> offsets;
+  for (int v = 0; v <= 0x60; ++v) offsets.push_back(v);
+  for (int v = 0x1F90; v <= 0x2060; ++v) offsets.push_back(v);
+  for (int v = 0x3F90; v <= 0x4002; ++v) offsets.push_back(v);
+  for (int node = 1; node <= 4; ++node) {
+    for (int offset : offsets) {
+      for (uint8_t bank : {0, 1}) {
+        for (uint8_t phase : {0, 2, 4, 6}) {
+          for (int k = 1; k <= 4; ++k) {
+            runner::CarEntry& c = car(k);
+            c.x = 330;
+            c.y = 100;
+            c.bank = bank;
+            c.phase = phase;
+            c.videoOffset = static_cast<uint16_t>(offset);
+            c.targetEnd = runner::endARef(node);
+          }
+          lead(1).speed = 1;
+          lead(1).movesLeft = 1;
+          runner::stepTrain(s(), pc(), 1);
+          ASSERT_TRUE(textGridUntouched(screen())) << node << " " << offset << " " << int(bank) << " " << int(phase);
+        }
+      }
+    }
+  }
+  screen().setMode(6);
+  EXPECT_NE(host_.log().find("mode 6"), std::string::npos);
+}
+
+// A move and its opposite restore the buffer and the car's fields, at
+// every phase and in both banks, also where the image is cut by the
+// buffer's ends.
+TEST(CarMoves, EachMoveIsUndoneByItsOpposite) {
+  testing_support::ScriptedPc machine{""};
+  pc::Screen& screen = machine.pc().screen();
+  screen.setMode(6);
+  for (int i = 0; i < pc::kScreenBytes; ++i) screen.bytes()[i] = static_cast<uint8_t>(i * 37 + 11);
+  const Buffer before = bufferOf(screen);
+  struct Pair {
+    void (*there)(pc::Pc&, runner::CarEntry&);
+    void (*back)(pc::Pc&, runner::CarEntry&);
+  };
+  const Pair pairs[] = {{&runner::moveCarRight, &runner::moveCarLeft},
+                        {&runner::moveCarLeft, &runner::moveCarRight},
+                        {&runner::moveCarDown, &runner::moveCarUp},
+                        {&runner::moveCarUp, &runner::moveCarDown}};
+  for (int offset : {0, 1, 0x50, 0x51, 0x1000, 0x1F3F, 0x1FAE, 0x2000, 0x2050, 0x2051, 0x3000, 0x3FAD, 0x3FFF}) {
+    for (uint8_t bank : {0, 1}) {
+      for (uint8_t phase : {0, 2, 4, 6}) {
+        for (const Pair& p : pairs) {
+          runner::CarEntry car{};
+          car.x = 320;
+          car.y = 100;
+          car.bank = bank;
+          car.phase = phase;
+          car.videoOffset = static_cast<uint16_t>(offset);
+          const runner::CarEntry start = car;
+          p.there(machine.pc(), car);
+          p.back(machine.pc(), car);
+          ASSERT_TRUE(bufferOf(screen) == before) << offset << " " << int(bank) << " " << int(phase) << " " << (&p - pairs);
+          ASSERT_EQ(car.videoOffset, start.videoOffset);
+          ASSERT_EQ(car.phase, start.phase);
+          ASSERT_EQ(car.bank, start.bank);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace railway_test

@@ -83,34 +83,58 @@ TEST_F(Switches, DrawnWithRegistryStartingRouteIndicatorAndGlyph) {
   EXPECT_EQ(litPixels(screen()), want);
 }
 
-TEST_F(Switches, StartOnTheRouteThatTurnsAnticlockwise) {
+class StartingRoute : public Switches {
+ protected:
+  // Draws a lone switch end at (300, 100) heading `main`, with its link
+  // heading `main` and its branch heading `branch`.
+  runner::TrackEnd& drawLoneSwitch(int main, int branch) {
+    state_ = std::make_unique<runner::RunnerState>();
+    s().nodeCount = 3;
+    runner::TrackEnd& e = s().nodes[1].endA;
+    e.x = 300;
+    e.y = 100;
+    e.dx = traxel::runnerStepX[main];
+    e.dy = traxel::runnerStepY[main];
+    e.label = 0x41;
+    e.link = runner::endARef(2);
+    e.branch = runner::endARef(3);
+    s().nodes[2].endA.dx = traxel::runnerStepX[main];
+    s().nodes[2].endA.dy = traxel::runnerStepY[main];
+    s().nodes[3].endA.dx = traxel::runnerStepX[branch];
+    s().nodes[3].endA.dy = traxel::runnerStepY[branch];
+    screen().setMode(6);
+    runner::drawSwitch(s(), pc(), runner::endARef(1));
+    return e;
+  }
+};
+
+TEST_F(StartingRoute, TheRouteThatTurnsAnticlockwise) {
   // Every switch the builder writes: the branch one or two steps either
   // side of the main heading.
   for (int main = 1; main <= 8; ++main) {
     for (int turn : {-2, -1, 1, 2}) {
       const int branch = (main - 1 + turn + 8) % 8 + 1;
       SCOPED_TRACE(std::to_string(main) + " " + std::to_string(branch));
-      state_ = std::make_unique<runner::RunnerState>();
-      s().nodeCount = 3;
-      runner::TrackEnd& e = s().nodes[1].endA;
-      e = runner::TrackEnd{};
-      e.x = 300;
-      e.y = 100;
-      e.dx = traxel::runnerStepX[main];
-      e.dy = traxel::runnerStepY[main];
-      e.label = 0x41;
-      e.link = runner::endARef(2);
-      e.branch = runner::endARef(3);
-      s().nodes[2].endA.dx = traxel::runnerStepX[main];
-      s().nodes[2].endA.dy = traxel::runnerStepY[main];
-      s().nodes[3].endA.dx = traxel::runnerStepX[branch];
-      s().nodes[3].endA.dy = traxel::runnerStepY[branch];
-      screen().setMode(6);
-      runner::drawSwitch(s(), pc(), runner::endARef(1));
+      const runner::TrackEnd& e = drawLoneSwitch(main, branch);
       EXPECT_EQ(e.thrown, turn < 0 ? 1 : 0);
       // Two indicator pixels and the ten pixels of "A", nowhere touching.
       EXPECT_EQ(litPixels(screen()).size(), 12u);
     }
+  }
+}
+
+TEST_F(StartingRoute, OtherPairsByTheTable) {
+  struct Case {
+    int main, branch, thrown;
+  };
+  // Pairs no builder writes: the table still decides, and no glyph has a
+  // place (two indicator pixels only).
+  const Case cases[] = {{1, 1, 1}, {1, 5, 0}, {3, 3, 1}, {5, 1, 1}, {5, 5, 1}, {6, 1, 1},
+                        {6, 2, 1}, {7, 7, 0}, {7, 3, 0}, {8, 8, 1}, {4, 8, 0}, {2, 2, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.main) + " " + std::to_string(c.branch));
+    EXPECT_EQ(drawLoneSwitch(c.main, c.branch).thrown, c.thrown);
+    EXPECT_EQ(litPixels(screen()).size(), 2u);
   }
 }
 
@@ -193,6 +217,7 @@ TEST_F(Switches, LabelOutsideTheRegistryIsDrawnButNeverThrown) {
     EXPECT_TRUE(lit(68, 34));
     EXPECT_FALSE(lit(82, 37));  // no glyph
     for (const runner::SwitchSlot& slot : s().switches) EXPECT_EQ(slot.end, runner::kNoEnd);
+    EXPECT_EQ(s().tickFlag, 0);  // the word after the registry
     for (int ch = 1; ch < 256; ++ch) expectThrow(static_cast<uint8_t>(ch), false);
   }
 }
@@ -222,17 +247,18 @@ TEST_F(Switches, ThrowRefusedWhileOneTrainStandsAcross) {
   expectThrow('A', true);
   expectThrow('A', true);
   // Once the front car has passed the point the train holds both nodes.
-  while (occupant(2) == 0) tick();
+  for (int t = 0; t < 100 && occupant(2) == 0; ++t) tick();
   EXPECT_EQ(occupant(1), markOf(1));
   EXPECT_EQ(occupant(2), markOf(1));
   expectThrow('A', false);
   expectThrow('a', false);
   // When the rear car has left segment 1, the switch is free again.
-  while (occupant(1) != 0) {
+  for (int t = 0; t < 100 && occupant(1) != 0; ++t) {
     tick();
     expectScreenIsTrackAndCars();
     if (HasFailure()) return;
   }
+  ASSERT_EQ(occupant(1), 0);
   expectThrow('A', true);
 }
 

@@ -291,9 +291,10 @@ TEST_F(RunnerFlow, LoadedRouteIsDrawnInGraphicsModeWithItsLabel) {
   text[24] = std::string(64, ' ') + "Route TOWN";
   EXPECT_EQ(lines(shot("loaded")), text);
   // The cars, as the snapshot shows them: four blocks on scan lines 2 to 6.
+  // Lines 3 to 5 also hold the track and its joint marks, which the cars invert.
   const std::string pbm = readFile(dir / "loaded.pbm");
   ASSERT_EQ(pbm.size(), 11u + 16000u);
-  for (int line = 2; line <= 6; ++line) {
+  for (int line : {2, 6}) {
     for (int k = 1; k <= 4; ++k) {
       const int left = (16 * (k + 1)) / 8;
       EXPECT_EQ(static_cast<uint8_t>(pbm[11 + 80 * line + left]), 0xFF) << line << "," << k;
@@ -317,23 +318,29 @@ TEST_F(RunnerFlow, DamagedRoutesLoadWithoutHarm) {
   for (int k = 5; k <= 9; ++k) cars[k] = placedCar(4 + 16 * (k - 4), 12, 0, 2);
   for (int k = 10; k <= 16; ++k) cars[k] = placedCar(4 + 16 * (k - 9), 20, 1, 5);
   writeRoute(dir / "DAMAGED.RR", track, cars);
-  const std::string script = "RDAMAGED<Enter><F1><F3><F5><tick 20>" + snap("running") + "<Esc>Q";
+  const std::string script =
+      "RDAMAGED<Enter>" + snap("loaded") + "<F1><F3><F5><tick 20>" + snap("running") + "<Esc>Q";
   ASSERT_EQ(run(script), 0);
 
   EXPECT_EQ(state->nodes[2].endA.link, kNoEnd);
   EXPECT_EQ(state->nodes[1].endA.branch, kNoEnd);
   for (int n = 1; n <= 2; ++n) EXPECT_EQ(state->nodes[n].occupant, 0) << n;
-  // The cars are drawn where the file puts them and stay there.
-  const std::string pbm = readFile(dir / "running.pbm");
-  ASSERT_EQ(pbm.size(), 11u + 16000u);
+  // The cars are drawn where the file puts them (their lines above the
+  // track show them whole) and stay there.
+  const std::string loaded = readFile(dir / "loaded.pbm");
+  const std::string running = readFile(dir / "running.pbm");
+  ASSERT_EQ(loaded.size(), 11u + 16000u);
+  ASSERT_EQ(running.size(), 11u + 16000u);
   for (int k = 1; k <= 16; ++k) {
     const CarEntry& car = state->cars[k];
     EXPECT_EQ(car.targetEnd, kNoEnd) << k;
     EXPECT_EQ(car.x, cars[k].carX) << k;
     EXPECT_EQ(car.y, cars[k].carY) << k;
-    const uint8_t byte = static_cast<uint8_t>(pbm[11 + 80 * car.y + (car.x - 4) / 8]);
+    const uint8_t byte = static_cast<uint8_t>(loaded[11 + 80 * (car.y - 2) + (car.x - 4) / 8]);
     EXPECT_EQ(byte, 0xFF) << k;
   }
+  // Nothing on the railway moved; only the text row at the bottom may change.
+  EXPECT_EQ(loaded.substr(0, 11 + 80 * 192), running.substr(0, 11 + 80 * 192));
 }
 
 // ---- Animation -----------------------------------------------------------------------
@@ -380,10 +387,15 @@ TEST_F(RunnerFlow, EscAndReloadStartTheTrainsAgainFromTheFile) {
     car.speed = 3;
     car.lastSpeed = -2;
   }
-  const std::string script = "RTOWN<Enter><F1><F1><F5><tick 30><Esc>" + snap("menu") +
-                             "RTOWN<Enter>" + snap("again") + "<Esc>Q";
+  const std::string script = "RTOWN<Enter>" + snap("loaded") + "<F1><F1><F5><tick 30>" + snap("moved") +
+                             "<Esc>" + snap("menu") + "RTOWN<Enter>" + snap("again") + "<Esc>Q";
   ASSERT_EQ(run(script), 0);
   EXPECT_EQ(shot("menu"), golden("menu"));
+  // The trains ran before Esc; after the reload they stand where the file has them.
+  const std::string loaded = readFile(dir / "loaded.pbm");
+  const std::string railway = loaded.substr(0, 11 + 80 * 192);
+  EXPECT_NE(readFile(dir / "moved.pbm").substr(0, railway.size()), railway);
+  EXPECT_EQ(readFile(dir / "again.pbm"), loaded);
   for (int lead : {1, 5, 10, 17, 26}) {
     SCOPED_TRACE(lead);
     EXPECT_EQ(state->cars[lead].speed, 0);
