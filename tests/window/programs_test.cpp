@@ -105,13 +105,16 @@ TEST_F(ProgramWindow, ClosingTheBuilderInTheSketchIsEscAndKeepsTheOldRoute) {
 }
 
 TEST_F(ProgramWindow, RunnerShowsTheScreensTheKeyScriptShows) {
-  // The route, made headless; then the runner's screens headless.
-  ASSERT_EQ(runHeadless(kBuilder, dir_, kYardScript), 0);
-  ASSERT_TRUE(fs::exists(dir_ / "Yard.RR"));
+  // The demo route MAINLINE (the build makes it from routes/MAINLINE.keys);
+  // the runner's screens on it, headless.
+  const fs::path route = fs::path(TRAXEL_BINARY_DIR) / "routes" / "MAINLINE.RR";
+  ASSERT_TRUE(fs::exists(route)) << "the build did not make the demo route " << route;
+  fs::copy_file(route, dir_ / "MAINLINE.RR");
   const fs::path snaps = dir_ / "snaps";
   fs::create_directories(snaps);
   const std::string a = (snaps / "a").string(), b = (snaps / "b").string(), c = (snaps / "c").string();
-  ASSERT_EQ(runHeadless(kRunner, dir_, "RYard<Enter><snap " + a + ">A<snap " + b + "><Esc><snap " + c + ">Q"), 0);
+  ASSERT_EQ(runHeadless(kRunner, dir_, "RMAINLINE<Enter><snap " + a + ">A<snap " + b + "><Esc><snap " + c + ">Q"),
+            0);
   const std::string loaded = testing_support::readFile(a + ".pbm");
   const std::string thrown = testing_support::readFile(b + ".pbm");
   const std::string menu = testing_support::readFile(c + ".pbm");
@@ -120,7 +123,7 @@ TEST_F(ProgramWindow, RunnerShowsTheScreensTheKeyScriptShows) {
   ASSERT_TRUE(startWindow({kRunner, "--scale", "2"}, kRunnerTitle));
   std::string seen;
   ASSERT_TRUE(display_->keys({"shift+r"}));
-  ASSERT_TRUE(display_->type("Yard"));
+  ASSERT_TRUE(display_->type("MAINLINE"));
   ASSERT_TRUE(display_->keys({"Return"}));
   EXPECT_TRUE(windowShows(loaded, seen)) << "the route drawn";
   ASSERT_TRUE(display_->keys({"shift+a"}));
