@@ -100,6 +100,13 @@ int waitForExit(Child& child, std::chrono::milliseconds timeout) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool stillRunning(const Child& child) {
+  if (child.pid <= 0) return false;
+  siginfo_t info{};
+  // WNOWAIT: the child stays there to be waited for later.
+  return waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
 int runCommand(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                std::string* out, std::chrono::milliseconds timeout) {
   std::vector<std::string> resolved = argv;

@@ -28,6 +28,8 @@ Child startProcess(const std::vector<std::string>& argv, const std::map<std::str
 // Waits for the child to end; its exit status, or -1 when it did not end
 // in time (it is then killed) or ended by a signal.
 int waitForExit(Child& child, std::chrono::milliseconds timeout);
+// True while the child has not ended (it is not waited for or killed).
+bool stillRunning(const Child& child);
 // Runs a command to its end; its exit status (-1 as above). out gets its output.
 int runCommand(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                std::string* out = nullptr, std::chrono::milliseconds timeout = std::chrono::seconds(20));

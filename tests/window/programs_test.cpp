@@ -152,3 +152,24 @@ TEST_F(ProgramWindow, ClosingTheRunnerWhileTrainsRunIsQ) {
 }
 
 }  // namespace
+
+namespace {
+
+// A failure leaves its message on the screen (on DOS it stays at the
+// prompt): the window stays until a key is pressed, then the program ends
+// with the failure's status.
+TEST_F(ProgramWindow, BuilderFailureMessageStaysUntilAKey) {
+  ASSERT_TRUE(startWindow({kBuilder}, kBuilderTitle));
+  ASSERT_TRUE(display_->keys({"x"}));
+  ASSERT_TRUE(display_->type("a/b"));
+  ASSERT_TRUE(display_->keys({"Return"}));
+  EXPECT_TRUE(waitForFile(dir_ / "stderr.txt", [](const std::string& text) {
+    return text.find("Bad file name") != std::string::npos;
+  }));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(window_testing::stillRunning(child_)) << "the window closed at once";
+  ASSERT_TRUE(display_->keys({"space"}));
+  EXPECT_EQ(waitForEnd(), 1);
+}
+
+}  // namespace
