@@ -168,6 +168,11 @@ FileError Files::openRecordFile(std::string_view dosName, int& handle) {
   if (::stat(path.c_str(), &info) == 0) {
     if (!S_ISREG(info.st_mode)) return FileError::accessDenied;
     if (::access(path.c_str(), W_OK) != 0) return fromErrno(errno);
+    // The new content is made beside the file and put in its place, so the
+    // directory must take it too: refused here, before any record is due,
+    // as a write-protected disk is.
+    const std::string directory = fs::path(path).parent_path().string();
+    if (::access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) != 0) return fromErrno(errno);
   } else {
     if (errno != ENOENT) return fromErrno(errno);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
@@ -191,31 +196,58 @@ FileError Files::startPending(OpenFile& f) {
   std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   const int fd = ::mkstemp(pattern.data());
   if (fd < 0) return fromErrno(errno);
+  f.pendingPath = pattern;
   struct stat info {};
   if (::stat(f.path.c_str(), &info) == 0) ::fchmod(fd, info.st_mode & 07777);
-  f.pendingPath = pattern;
-  f.stream = ::fdopen(fd, "w+b");
+  const int old = ::open(f.path.c_str(), O_RDONLY);
+  const FileError copied = old >= 0 ? copyContent(old, fd) : FileError::none;
+  if (old >= 0) ::close(old);
+  f.stream = copied == FileError::none ? ::fdopen(fd, "r+b") : nullptr;
   if (f.stream == nullptr) {
-    const int error = errno;
+    const FileError error = copied != FileError::none ? copied : fromErrno(errno);
     ::close(fd);
     ::unlink(f.pendingPath.c_str());
-    return fromErrno(error);
+    return error;
   }
   f.pending = true;
-  if (std::FILE* old = std::fopen(f.path.c_str(), "rb")) {
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, old)) > 0) {
-      if (std::fwrite(chunk, 1, got, f.stream) != got) {
-        const int error = errno;
-        std::fclose(old);
-        return fromErrno(error);
+  return FileError::none;
+}
+
+FileError Files::copyContent(int from, int to) {
+  // Only the parts of the old file that hold data are copied; its holes
+  // stay holes and the length is set at the end, so a huge file that is
+  // mostly holes costs neither time nor room on the disk.
+  struct stat info {};
+  if (::fstat(from, &info) != 0) return fromErrno(errno);
+  const off_t size = info.st_size;
+  static thread_local char chunk[1 << 16];
+  off_t at = 0;
+  while (at < size) {
+    off_t data = ::lseek(from, at, SEEK_DATA);
+    if (data < 0 && errno == ENXIO) break;  // nothing but a hole up to the end
+    if (data < 0) data = at;                // no holes known here: copy it all
+    off_t hole = ::lseek(from, data, SEEK_HOLE);
+    if (hole < 0 || hole > size) hole = size;
+    for (off_t pos = data; pos < hole;) {
+      const auto want = static_cast<size_t>(std::min<off_t>(hole - pos, static_cast<off_t>(sizeof chunk)));
+      const ssize_t got = ::pread(from, chunk, want, pos);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return FileError::deviceIo;
+      if (got == 0) {
+        hole = pos;  // the file got shorter while it was copied
+        break;
       }
+      for (ssize_t done = 0; done < got;) {
+        const ssize_t put = ::pwrite(to, chunk + done, static_cast<size_t>(got - done), pos + done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return fromErrno(put < 0 ? errno : ENOSPC);
+        done += put;
+      }
+      pos += got;
     }
-    const bool readFailed = std::ferror(old) != 0;
-    std::fclose(old);
-    if (readFailed) return FileError::deviceIo;
+    at = hole > data ? hole : data + 1;
   }
+  if (::ftruncate(to, size) != 0) return fromErrno(errno);
   return FileError::none;
 }
 

@@ -116,6 +116,7 @@ class Files {
 
   int freeSlot() const;
   FileError startPending(OpenFile& f);
+  static FileError copyContent(int from, int to);
 
   DriveMap drives_;
   OpenFile open_[kMaxOpenFiles];
