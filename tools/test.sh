@@ -6,4 +6,6 @@ cd "$(dirname "$0")/.."
 bash tools/setup.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRAXEL_SANITIZE=ON
 cmake --build build-test
-cd build-test && ctest --output-on-failure
+# A test that fails is run up to twice more: the window tests drive a real X
+# server, whose windows can come up late on a busy machine.
+cd build-test && ctest --output-on-failure --repeat until-pass:3

@@ -6,6 +6,7 @@
 
 #include "platform/hosts/headless.h"
 #include "platform/hosts/key_script.h"
+#include "platform/hosts/recorder.h"
 
 #ifndef TRAXEL_VERSION
 #define TRAXEL_VERSION "1.0.0"
@@ -60,9 +61,20 @@ int hostMain(int argc, const char* const* argv, const ProgramInfo& program) {
       return 2;
     }
   }
+  GifRecorder recorder;
+  if (!options.recordFile.empty() && !recorder.open(options.recordFile, error)) {
+    std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
+    if (log != nullptr) std::fclose(log);
+    return 2;
+  }
   HeadlessHost headless(std::move(script), log, stderr);
+  if (recorder.isOpen()) headless.setObserver(&recorder);
   pc::Pc machine(headless, options.drives);
-  const int status = runProgram(machine, program);
+  int status = runProgram(machine, program);
+  if (recorder.isOpen() && !recorder.finish(machine.screen(), machine.ticksElapsed(), error)) {
+    std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
+    if (status == 0) status = 2;
+  }
   if (status == 1 && !machine.exitMessage().empty()) {
     std::fprintf(stderr, "%s: %s\n", program.name, machine.exitMessage().c_str());
   }

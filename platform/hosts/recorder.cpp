@@ -1,0 +1,153 @@
+#include "platform/hosts/recorder.h"
+
+#include <fcntl.h>
+#include <gif_lib.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace host {
+
+namespace {
+
+constexpr int kGifWidth = pc::kScreenWidth;
+constexpr int kGifHeight = 2 * pc::kScreenHeight;
+constexpr int kUnchanged = 2;  // the transparent colour index
+
+int pixelAt(const uint8_t* bytes, int x, int y) {
+  return (bytes[pc::lineOffset(y) + x / 8] >> (7 - x % 8)) & 1;
+}
+
+}  // namespace
+
+uint64_t centisecondsAt(uint64_t tick) {
+  // A tick is 65,536 / 1,193,182 s.
+  return (tick * 6553600u + 596591u) / 1193182u;
+}
+
+GifRecorder::~GifRecorder() {
+  if (gif_ != nullptr) EGifCloseFile(gif_, &gifError_);
+}
+
+bool GifRecorder::open(const std::string& path, std::string& error) {
+  path_ = path;
+  // Made as any other file is (giflib's own open would make it private).
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  gif_ = fd >= 0 ? EGifOpenFileHandle(fd, &gifError_) : nullptr;
+  if (gif_ == nullptr) {
+    if (fd >= 0) ::close(fd);
+    error = "cannot write recording '" + path + "'";
+    return false;
+  }
+  EGifSetGifVersion(gif_, true);
+  // Black and white; the third entry is never shown: it marks the pixels a
+  // frame leaves as they were, which compress better than the pixels
+  // themselves. (A GIF's codes are at least two bits wide anyway.)
+  GifColorType colours[4] = {{0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {0, 0, 0}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  bool ok = map != nullptr && EGifPutScreenDesc(gif_, kGifWidth, kGifHeight, 1, 0, map) == GIF_OK;
+  GifFreeMapObject(map);
+  // Loop for ever, as a picture on a web page should.
+  static const unsigned char kNetscape[] = "NETSCAPE2.0";
+  static const unsigned char kLoop[] = {1, 0, 0};
+  ok = ok && EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
+       EGifPutExtensionBlock(gif_, 11, kNetscape) == GIF_OK &&
+       EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_OK && EGifPutExtensionTrailer(gif_) == GIF_OK;
+  if (!ok) {
+    error = "cannot write recording '" + path + "'";
+    EGifCloseFile(gif_, &gifError_);
+    gif_ = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void GifRecorder::atWaitPoint(const pc::Screen& screen, uint64_t tick) {
+  if (gif_ == nullptr) return;
+  const uint8_t* bytes = screen.bytes();
+  if (!havePending_) {
+    std::memcpy(pending_, bytes, sizeof pending_);
+    pendingTick_ = tick;
+    havePending_ = true;
+    return;
+  }
+  if (std::memcmp(pending_, bytes, sizeof pending_) == 0) return;
+  if (tick > pendingTick_) {
+    writePending(centisecondsAt(tick) - centisecondsAt(pendingTick_));
+    pendingTick_ = tick;
+  }
+  std::memcpy(pending_, bytes, sizeof pending_);
+}
+
+void GifRecorder::writePending(uint64_t delayCentiseconds) {
+  if (failed_) return;
+  // The rectangle that differs from what the GIF shows; the first frame is whole.
+  int left = 0, top = 0, right = kGifWidth - 1, bottom = pc::kScreenHeight - 1;
+  if (framesWritten_ > 0) {
+    left = kGifWidth;
+    top = pc::kScreenHeight;
+    right = -1;
+    bottom = -1;
+    for (int y = 0; y < pc::kScreenHeight; ++y) {
+      const int line = pc::lineOffset(y);
+      for (int b = 0; b < pc::kBytesPerLine; ++b) {
+        const uint8_t diff = pending_[line + b] ^ shown_[line + b];
+        if (diff == 0) continue;
+        top = std::min(top, y);
+        bottom = y;
+        for (int bit = 0; bit < 8; ++bit) {
+          if ((diff & (0x80 >> bit)) == 0) continue;
+          left = std::min(left, b * 8 + bit);
+          right = std::max(right, b * 8 + bit);
+        }
+      }
+    }
+    if (right < 0) left = right = top = bottom = 0;  // nothing differs: one pixel carries the delay
+  }
+  GraphicsControlBlock control{};
+  control.DisposalMode = DISPOSE_DO_NOT;
+  control.UserInputFlag = false;
+  control.DelayTime = static_cast<int>(std::min<uint64_t>(delayCentiseconds, 65535));
+  control.TransparentColor = framesWritten_ > 0 ? kUnchanged : NO_TRANSPARENT_COLOR;
+  GifByteType extension[4];
+  EGifGCBToExtension(&control, extension);
+  const int width = right - left + 1;
+  const int height = bottom - top + 1;
+  bool ok = EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, 4, extension) == GIF_OK &&
+            EGifPutImageDesc(gif_, left, 2 * top, width, 2 * height, false, nullptr) == GIF_OK;
+  std::vector<GifPixelType> row(static_cast<size_t>(width));
+  for (int y = top; ok && y <= bottom; ++y) {
+    for (int x = left; x <= right; ++x) {
+      const int pixel = pixelAt(pending_, x, y);
+      const bool same = framesWritten_ > 0 && pixel == pixelAt(shown_, x, y);
+      row[static_cast<size_t>(x - left)] = static_cast<GifPixelType>(same ? kUnchanged : pixel);
+    }
+    // Each scan line twice.
+    ok = EGifPutLine(gif_, row.data(), width) == GIF_OK && EGifPutLine(gif_, row.data(), width) == GIF_OK;
+  }
+  if (!ok) {
+    failed_ = true;
+    return;
+  }
+  std::memcpy(shown_, pending_, sizeof shown_);
+  ++framesWritten_;
+}
+
+bool GifRecorder::finish(const pc::Screen& screen, uint64_t tick, std::string& error) {
+  if (gif_ == nullptr) return !failed_;
+  atWaitPoint(screen, tick);
+  if (havePending_) {
+    writePending(std::max(centisecondsAt(tick) - centisecondsAt(pendingTick_), kLastFrameCentiseconds));
+  }
+  const bool closed = EGifCloseFile(gif_, &gifError_) == GIF_OK;
+  gif_ = nullptr;
+  if (failed_ || !closed) {
+    error = "cannot write recording '" + path_ + "'";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace host

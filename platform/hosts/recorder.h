@@ -1,0 +1,59 @@
+// Recording a session as an animated GIF of two colours, 640 x 400 (each
+// scan line shown twice, close to the monitor's shape): one frame for
+// every timer tick in which the screen changed, each shown until the next
+// change. Only the part of the screen that changed is stored in a frame.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/hosts/headless.h"
+#include "platform/screen.h"
+
+struct GifFileType;
+
+namespace host {
+
+// Hundredths of a second (the GIF's unit of delay) from the start to tick n,
+// rounded; frame delays are differences of these, so they never drift.
+uint64_t centisecondsAt(uint64_t tick);
+
+// How long the last picture stays up before the recording starts again.
+inline constexpr uint64_t kLastFrameCentiseconds = 200;
+
+class GifRecorder : public ScreenObserver {
+ public:
+  GifRecorder() = default;
+  ~GifRecorder() override;
+  GifRecorder(const GifRecorder&) = delete;
+  GifRecorder& operator=(const GifRecorder&) = delete;
+
+  // Creates the GIF file; false with a one-line error when it cannot.
+  bool open(const std::string& path, std::string& error);
+  bool isOpen() const { return gif_ != nullptr; }
+
+  // The screen at a wait point: a change starts a new frame at this tick
+  // (a later change within the same tick replaces it).
+  void atWaitPoint(const pc::Screen& screen, uint64_t tick) override;
+  // The screen as the program left it at its end: writes the last frames
+  // and closes the file. False with a one-line error when writing failed.
+  bool finish(const pc::Screen& screen, uint64_t tick, std::string& error);
+
+  int framesWritten() const { return framesWritten_; }
+
+ private:
+  void writePending(uint64_t delayCentiseconds);
+
+  GifFileType* gif_ = nullptr;
+  std::string path_;
+  int gifError_ = 0;
+  bool failed_ = false;
+  int framesWritten_ = 0;
+  // What the GIF shows so far, and the frame waiting for its delay.
+  uint8_t shown_[pc::kScreenBytes] = {};
+  uint8_t pending_[pc::kScreenBytes] = {};
+  uint64_t pendingTick_ = 0;
+  bool havePending_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,98 @@
+#include "platform/hosts/window_sound.h"
+
+#include <SDL.h>
+
+namespace host {
+
+namespace {
+
+constexpr double kSecondsPerTick = 65536.0 / 1193182.0;
+// More queued sound than this and further beeps are dropped, so a program
+// that beeps in a loop cannot pile up minutes of sound.
+constexpr double kMaxQueuedSeconds = 2.0;
+// Silence after which the audio device is let go.
+constexpr uint32_t kIdleMilliseconds = 1000;
+
+}  // namespace
+
+std::vector<int16_t> squareWave(int rate, int frequencyHz, double seconds, int16_t amplitude) {
+  std::vector<int16_t> samples;
+  if (rate <= 0 || frequencyHz <= 0 || seconds <= 0) return samples;
+  const auto count = static_cast<size_t>(seconds * rate + 0.5);
+  samples.resize(count);
+  // The phase runs in whole numbers, 0 to 2 * rate per period, so the
+  // wave keeps its frequency exactly over a long beep.
+  const int64_t period = 2LL * rate;
+  int64_t phase = 0;
+  for (size_t i = 0; i < count; ++i) {
+    samples[i] = phase < rate ? amplitude : static_cast<int16_t>(-amplitude);
+    phase = (phase + 2LL * frequencyHz) % period;
+  }
+  return samples;
+}
+
+Speaker::~Speaker() { close(); }
+
+void Speaker::close() {
+  if (device_ != 0) SDL_CloseAudioDevice(device_);
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  device_ = 0;
+  subsystem_ = false;
+}
+
+bool Speaker::open() {
+  if (device_ != 0) return true;
+  if (noDevice_) return false;
+  if (!subsystem_) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      noDevice_ = true;
+      return false;
+    }
+    subsystem_ = true;
+  }
+  SDL_AudioSpec want{};
+  want.freq = 48000;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 1024;
+  SDL_AudioSpec have{};
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0) {
+    noDevice_ = true;
+    return false;
+  }
+  rate_ = want.freq;
+  SDL_PauseAudioDevice(device_, 0);
+  return true;
+}
+
+void Speaker::beep(int frequencyHz, int ticks) {
+  if (ticks <= 0 || !open()) return;
+  silentSince_ = 0;
+  const double queued = SDL_GetQueuedAudioSize(device_) / (2.0 * rate_);
+  if (queued > kMaxQueuedSeconds) return;
+  const std::vector<int16_t> wave = squareWave(rate_, frequencyHz, ticks * kSecondsPerTick, 6000);
+  SDL_QueueAudio(device_, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
+}
+
+}  // namespace host
+
+namespace host {
+
+void Speaker::settle() {
+  if (device_ == 0) return;
+  if (SDL_GetQueuedAudioSize(device_) > 0) {
+    silentSince_ = 0;
+    return;
+  }
+  const uint32_t now = SDL_GetTicks();
+  if (silentSince_ == 0) {
+    silentSince_ = now == 0 ? 1 : now;
+  } else if (now - silentSince_ >= kIdleMilliseconds) {
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+    silentSince_ = 0;
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,232 @@
+// The window host's parts that need no display: the picture's place and
+// shape, the screen's colours, the key translation, the tick clock and the
+// speaker's wave.
+#include <gtest/gtest.h>
+
+#include "platform/hosts/recorder.h"
+#include "platform/hosts/window_clock.h"
+#include "platform/hosts/window_keys.h"
+#include "platform/hosts/window_sound.h"
+#include "platform/hosts/window_view.h"
+
+namespace {
+
+using host::ViewRect;
+
+}  // namespace
+
+namespace host {
+void PrintTo(const ViewRect& r, std::ostream* os) { *os << "{" << r.x << ", " << r.y << ", " << r.w << ", " << r.h << "}"; }
+void PrintTo(const Upscale& u, std::ostream* os) { *os << "{" << u.x << ", " << u.y << "}"; }
+}  // namespace host
+
+namespace pc {
+void PrintTo(const Key& k, std::ostream* os) { *os << "{" << int{k.ch} << ", " << int{k.scan} << "}"; }
+}  // namespace pc
+
+namespace {
+
+struct AreaCase {
+  int width, height;
+  ViewRect expected;
+};
+
+TEST(WindowView, PictureIsTheLargestCentred4To3Area) {
+  const AreaCase cases[] = {
+      {640, 480, {0, 0, 640, 480}},      // the window's first size at --scale 1
+      {1280, 960, {0, 0, 1280, 960}},    // --scale 2
+      {1000, 500, {167, 0, 666, 500}},   // too wide: bars left and right
+      {800, 1000, {0, 200, 800, 600}},   // too tall: bars above and below
+      {1920, 1080, {240, 0, 1440, 1080}},  // a full-HD monitor
+      {1281, 961, {0, 0, 1281, 960}},    // a row to spare
+      {0, 0, {0, 0, 0, 0}},              // minimised
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(host::monitorArea(c.width, c.height), c.expected) << c.width << " x " << c.height;
+  }
+}
+
+TEST(WindowView, WholeNumberEnlargementCoversTheArea) {
+  struct Case {
+    ViewRect area;
+    int maxTexture;
+    host::Upscale expected;
+  } const cases[] = {
+      {{0, 0, 640, 480}, 8192, {1, 3}},    // 200 lines to 600, then down to 480
+      {{0, 0, 1280, 960}, 8192, {2, 5}},
+      {{0, 0, 666, 500}, 8192, {2, 3}},
+      {{0, 0, 320, 240}, 8192, {1, 2}},    // smaller than the screen: never below 1
+      {{0, 0, 5120, 3840}, 2048, {3, 10}},  // held within the largest texture
+  };
+  for (const auto& c : cases) {
+    const host::Upscale got = host::integerUpscale(c.area, c.maxTexture);
+    EXPECT_EQ(got, c.expected) << c.area.w << " x " << c.area.h;
+    EXPECT_LE(640 * got.x, c.maxTexture);
+    EXPECT_LE(200 * got.y, c.maxTexture);
+  }
+}
+
+TEST(WindowView, FirstSizeFitsTheDesktop) {
+  EXPECT_EQ(host::firstScale(3, 800, 600), 3);  // asked for: kept, even when larger
+  EXPECT_EQ(host::firstScale(0, 1888, 950), 1);
+  EXPECT_EQ(host::firstScale(0, 1920, 1000), 2);  // 1280 x 960 fits
+  EXPECT_EQ(host::firstScale(0, 2560, 1440), 3);
+  EXPECT_EQ(host::firstScale(0, 300, 200), 1);
+}
+
+TEST(WindowView, PixelsShowGraphicsWhiteAndTextByAttribute) {
+  std::vector<uint32_t> pixels(640 * 200);
+  pc::Screen screen;
+  screen.setMode(6);
+  screen.setPixel(0, 0);
+  screen.setPixel(639, 199);
+  screen.setPixel(7, 1);  // an odd line, from the second bank
+  host::screenPixels(screen, pixels.data(), 640);
+  EXPECT_EQ(pixels[0], 0xFFFFFFFFu);
+  EXPECT_EQ(pixels[640 * 199 + 639], 0xFFFFFFFFu);
+  EXPECT_EQ(pixels[640 * 1 + 7], 0xFFFFFFFFu);
+  EXPECT_EQ(pixels[1], 0xFF000000u);
+  EXPECT_EQ(pixels[640 * 1 + 6], 0xFF000000u);
+
+  screen.setMode(3);
+  screen.setCursor(0, 0);
+  screen.print("\xdb");  // full block, normal
+  screen.setCursor(1, 1);
+  screen.print("\xdb", pc::kBright);
+  host::screenPixels(screen, pixels.data(), 640);
+  EXPECT_EQ(pixels[640 * 3 + 3], 0xFFAAAAAAu);  // inside the normal block
+  EXPECT_EQ(pixels[640 * 11 + 11], 0xFFFFFFFFu);  // inside the bright block
+  EXPECT_EQ(pixels[640 * 3 + 20], 0xFF000000u);
+}
+
+TEST(WindowView, PitchLeavesTheRestOfARowAlone) {
+  std::vector<uint32_t> pixels(700 * 200, 0x12345678u);
+  pc::Screen screen;
+  screen.setMode(6);
+  host::screenPixels(screen, pixels.data(), 700);
+  EXPECT_EQ(pixels[639], 0xFF000000u);
+  EXPECT_EQ(pixels[640], 0x12345678u);
+  EXPECT_EQ(pixels[700], 0xFF000000u);
+}
+
+struct KeyCase {
+  SDL_Scancode scancode;
+  Uint16 modifiers;
+  pc::Key expected;
+};
+
+TEST(WindowKeys, PhysicalKeysGiveThePcCodes) {
+  const KeyCase cases[] = {
+      {SDL_SCANCODE_ESCAPE, 0, {27, 1}},        {SDL_SCANCODE_RETURN, 0, {13, 28}},
+      {SDL_SCANCODE_KP_ENTER, 0, {13, 28}},     {SDL_SCANCODE_BACKSPACE, 0, {8, 14}},
+      {SDL_SCANCODE_TAB, 0, {9, 15}},           {SDL_SCANCODE_HOME, 0, {0, 71}},
+      {SDL_SCANCODE_UP, 0, {0, 72}},            {SDL_SCANCODE_PAGEUP, 0, {0, 73}},
+      {SDL_SCANCODE_LEFT, 0, {0, 75}},          {SDL_SCANCODE_RIGHT, 0, {0, 77}},
+      {SDL_SCANCODE_END, 0, {0, 79}},           {SDL_SCANCODE_DOWN, 0, {0, 80}},
+      {SDL_SCANCODE_PAGEDOWN, 0, {0, 81}},      {SDL_SCANCODE_INSERT, 0, {0, 82}},
+      {SDL_SCANCODE_DELETE, 0, {0, 83}},
+      // The keypad gives cursor codes whatever NumLock says.
+      {SDL_SCANCODE_KP_7, 0, {0, 71}},          {SDL_SCANCODE_KP_8, KMOD_NUM, {0, 72}},
+      {SDL_SCANCODE_KP_9, 0, {0, 73}},          {SDL_SCANCODE_KP_MINUS, KMOD_NUM, {0, 74}},
+      {SDL_SCANCODE_KP_4, 0, {0, 75}},          {SDL_SCANCODE_KP_5, KMOD_NUM, {0, 76}},
+      {SDL_SCANCODE_KP_5, 0, {0, 76}},          {SDL_SCANCODE_KP_6, KMOD_NUM, {0, 77}},
+      {SDL_SCANCODE_KP_PLUS, 0, {0, 78}},       {SDL_SCANCODE_KP_1, KMOD_NUM, {0, 79}},
+      {SDL_SCANCODE_KP_2, 0, {0, 80}},          {SDL_SCANCODE_KP_3, KMOD_NUM | KMOD_LSHIFT, {0, 81}},
+      {SDL_SCANCODE_KP_0, KMOD_NUM, {0, 82}},   {SDL_SCANCODE_KP_PERIOD, KMOD_NUM, {0, 83}},
+      // Function keys alone and with Shift, Ctrl and Alt.
+      {SDL_SCANCODE_F1, 0, {0, 59}},            {SDL_SCANCODE_F10, 0, {0, 68}},
+      {SDL_SCANCODE_F1, KMOD_LSHIFT, {0, 84}},  {SDL_SCANCODE_F10, KMOD_RSHIFT, {0, 93}},
+      {SDL_SCANCODE_F1, KMOD_LCTRL, {0, 94}},   {SDL_SCANCODE_F10, KMOD_RCTRL, {0, 103}},
+      {SDL_SCANCODE_F1, KMOD_LALT, {0, 104}},   {SDL_SCANCODE_F10, KMOD_RALT, {0, 113}},
+      {SDL_SCANCODE_F5, KMOD_LALT | KMOD_LSHIFT, {0, 108}},  // Alt wins
+      {SDL_SCANCODE_F5, KMOD_LCTRL | KMOD_LSHIFT, {0, 98}},  // Ctrl wins over Shift
+      {SDL_SCANCODE_F5, KMOD_CAPS | KMOD_NUM, {0, 63}},      // locks are no shift
+  };
+  for (const auto& c : cases) {
+    const auto key = host::keyForScancode(c.scancode, c.modifiers);
+    ASSERT_TRUE(key.has_value()) << SDL_GetScancodeName(c.scancode);
+    EXPECT_EQ(*key, c.expected) << SDL_GetScancodeName(c.scancode) << " mod " << c.modifiers;
+  }
+}
+
+TEST(WindowKeys, CharacterKeysAreLeftToTextInput) {
+  for (const SDL_Scancode scancode : {SDL_SCANCODE_A, SDL_SCANCODE_5, SDL_SCANCODE_SEMICOLON, SDL_SCANCODE_SPACE,
+                                      SDL_SCANCODE_MINUS, SDL_SCANCODE_KP_DIVIDE, SDL_SCANCODE_F11,
+                                      SDL_SCANCODE_LSHIFT, SDL_SCANCODE_NUMLOCKCLEAR}) {
+    EXPECT_FALSE(host::keyForScancode(scancode, 0).has_value()) << SDL_GetScancodeName(scancode);
+  }
+}
+
+TEST(WindowKeys, KeypadTextIsNeverTypedToo) {
+  for (const SDL_Scancode scancode : {SDL_SCANCODE_KP_0, SDL_SCANCODE_KP_1, SDL_SCANCODE_KP_5, SDL_SCANCODE_KP_9,
+                                      SDL_SCANCODE_KP_PERIOD, SDL_SCANCODE_KP_MINUS, SDL_SCANCODE_KP_PLUS}) {
+    EXPECT_TRUE(host::keypadScancode(scancode)) << SDL_GetScancodeName(scancode);
+  }
+  for (const SDL_Scancode scancode : {SDL_SCANCODE_1, SDL_SCANCODE_HOME, SDL_SCANCODE_MINUS}) {
+    EXPECT_FALSE(host::keypadScancode(scancode)) << SDL_GetScancodeName(scancode);
+  }
+}
+
+TEST(WindowKeys, AltEnterIsTheFullScreenToggleNotAKey) {
+  EXPECT_TRUE(host::fullScreenToggle(SDL_SCANCODE_RETURN, KMOD_LALT));
+  EXPECT_TRUE(host::fullScreenToggle(SDL_SCANCODE_KP_ENTER, KMOD_RALT));
+  EXPECT_FALSE(host::fullScreenToggle(SDL_SCANCODE_RETURN, 0));
+  EXPECT_FALSE(host::fullScreenToggle(SDL_SCANCODE_F1, KMOD_LALT));
+}
+
+TEST(WindowKeys, TextGivesAsciiCharactersWithUsScanCodes) {
+  pc::Key keys[8];
+  ASSERT_EQ(host::keysForText("a:Z 5", keys, 8), 5);
+  EXPECT_EQ(keys[0], (pc::Key{'a', 30}));
+  EXPECT_EQ(keys[1], (pc::Key{':', 39}));
+  EXPECT_EQ(keys[2], (pc::Key{'Z', 44}));
+  EXPECT_EQ(keys[3], (pc::Key{' ', 57}));
+  EXPECT_EQ(keys[4], (pc::Key{'5', 6}));
+  // Characters beyond ASCII have no PC key here and are skipped whole.
+  EXPECT_EQ(host::keysForText("\xc3\xa9x\xe2\x82\xac", keys, 8), 1);
+  EXPECT_EQ(keys[0], (pc::Key{'x', 45}));
+  // Never more than the room given.
+  EXPECT_EQ(host::keysForText("abcdef", keys, 3), 3);
+  EXPECT_EQ(keys[2].ch, 'c');
+}
+
+TEST(WindowClock, TicksFallDueOnAbsoluteDeadlines) {
+  using std::chrono::nanoseconds;
+  EXPECT_EQ(host::tickTime(0), nanoseconds(0));
+  EXPECT_EQ(host::tickTime(1), nanoseconds(54925401));  // 65,536 / 1,193,182 s
+  // 1,193,182 ticks are exactly 65,536 s: no drift however long it runs.
+  EXPECT_EQ(host::tickTime(1193182), std::chrono::seconds(65536));
+  EXPECT_EQ(host::tickTime(10 * 1193182ull), std::chrono::seconds(655360));
+  // A day of ticks is a day.
+  const auto day = host::tickTime(1573040);  // 86,400 s x 18.2065 Hz
+  EXPECT_NEAR(std::chrono::duration<double>(day).count(), 86400.0, 0.2);
+}
+
+TEST(Speaker, SquareWaveHasTheAskedPitchAndLength) {
+  // The builder's beep: 800 Hz for 4 ticks.
+  const double seconds = 4 * 65536.0 / 1193182.0;
+  const std::vector<int16_t> wave = host::squareWave(48000, 800, seconds, 6000);
+  ASSERT_EQ(wave.size(), 10546u);  // 0.2197 s at 48 kHz
+  int rises = 0;
+  for (size_t i = 1; i < wave.size(); ++i) {
+    EXPECT_TRUE(wave[i] == 6000 || wave[i] == -6000);
+    if (wave[i - 1] < 0 && wave[i] > 0) ++rises;
+  }
+  EXPECT_EQ(wave[0], 6000);
+  EXPECT_EQ(wave[29], 6000);  // 60 samples a period: 30 high, 30 low
+  EXPECT_EQ(wave[30], -6000);
+  EXPECT_EQ(wave[60], 6000);
+  EXPECT_EQ(rises, 175);  // 800 Hz x 0.2197 s
+  EXPECT_TRUE(host::squareWave(48000, 0, 1.0, 6000).empty());
+  EXPECT_TRUE(host::squareWave(48000, 800, 0.0, 6000).empty());
+}
+
+TEST(Recorder, CentisecondsFollowTheTickWithoutDrift) {
+  EXPECT_EQ(host::centisecondsAt(0), 0u);
+  EXPECT_EQ(host::centisecondsAt(1), 5u);
+  EXPECT_EQ(host::centisecondsAt(2), 11u);
+  EXPECT_EQ(host::centisecondsAt(18), 99u);
+  EXPECT_EQ(host::centisecondsAt(1193182), 6553600u);
+}
+
+}  // namespace
