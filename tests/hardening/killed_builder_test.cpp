@@ -162,7 +162,9 @@ TEST_P(KilledBuilder, LeavesTheOldFileOrTheNewOneWholeNeverAMix) {
   // Over an old file the builder copies 4 MB before it writes a record, so
   // some kill always comes while it writes; a new file is written too fast
   // to be sure of that on every machine.
-  if (oldFileThere) EXPECT_GT(killedWhileWriting, 0) << "no kill came while the builder wrote";
+  if (oldFileThere) {
+    EXPECT_GT(killedWhileWriting, 0) << "no kill came while the builder wrote";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(OldFile, KilledBuilder, testing::Bool(),
