@@ -30,7 +30,7 @@ pid_t startBuilder(const fs::path& dir) {
     const int quiet = ::open("/dev/null", O_WRONLY);
     ::dup2(quiet, 1);
     ::dup2(quiet, 2);
-    ::execl(kBuilder.c_str(), "builder", "--keys", "../dense.keys", static_cast<char*>(nullptr));
+    ::execl(kBuilder.c_str(), "builder", "--keys", "../route.keys", static_cast<char*>(nullptr));
     ::_exit(127);
   }
   return pid;
@@ -60,10 +60,10 @@ TEST_P(KilledBuilder, LeavesTheOldFileOrTheNewOneWholeNeverAMix) {
   ASSERT_TRUE(fs::exists(kBuilder)) << "the builder program is not built at " << kBuilder;
   const fs::path outer = openDirectory(oldFileThere ? "killed-over-old" : "killed-new");
   const fs::path dir = outer / "drive";
-  int links = 0;
-  SketchKeys sketch = densestSketch("ROUTE", links);
+  int switches = 0;
+  SketchKeys sketch = combOfSwitches("ROUTE", switches);
   sketch.keys("::");
-  writeFile(outer / "dense.keys", sketch.script());
+  writeFile(outer / "route.keys", sketch.script());
 
   // 4 MB of old content, so that the builder spends a while on the copy.
   std::string old;
@@ -98,7 +98,7 @@ TEST_P(KilledBuilder, LeavesTheOldFileOrTheNewOneWholeNeverAMix) {
   const auto runTime = Clock::now() - start;
   const auto writeTime = writingUntil == Clock::time_point() ? runTime / 10 : writingUntil - writingFrom;
   const std::string fresh = testing_support::readFile(dir / "ROUTE.RR");
-  ASSERT_GT(fresh.size(), 28u * 900);
+  ASSERT_GT(fresh.size(), 28u * 100);
   if (oldFileThere) {
     ASSERT_EQ(fresh.size(), old.size());  // the old tail stays after the new records
   }
