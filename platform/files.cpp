@@ -223,11 +223,18 @@ FileError Files::copyContent(int from, int to) {
   static thread_local char chunk[1 << 16];
   off_t at = 0;
   while (at < size) {
+#if defined(SEEK_DATA) && defined(SEEK_HOLE)
     off_t data = ::lseek(from, at, SEEK_DATA);
     if (data < 0 && errno == ENXIO) break;  // nothing but a hole up to the end
     if (data < 0) data = at;                // no holes known here: copy it all
     off_t hole = ::lseek(from, data, SEEK_HOLE);
     if (hole < 0 || hole > size) hole = size;
+#else
+    // A file system that cannot tell holes from data (the browser's) is
+    // copied whole.
+    off_t data = at;
+    off_t hole = size;
+#endif
     for (off_t pos = data; pos < hole;) {
       const auto want = static_cast<size_t>(std::min<off_t>(hole - pos, static_cast<off_t>(sizeof chunk)));
       const ssize_t got = ::pread(from, chunk, want, pos);
