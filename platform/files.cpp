@@ -230,8 +230,9 @@ FileError Files::copyContent(int from, int to) {
     off_t hole = ::lseek(from, data, SEEK_HOLE);
     if (hole < 0 || hole > size) hole = size;
 #else
-    // A file system that tells no holes: all of it is copied.
-    const off_t data = at;
+    // A file system that cannot tell holes from data (the browser's) is
+    // copied whole.
+    off_t data = at;
     off_t hole = size;
 #endif
     for (off_t pos = data; pos < hole;) {
