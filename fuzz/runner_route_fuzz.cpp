@@ -80,18 +80,15 @@ void checkCars(runner::CarRef lead) {
 // a move that wrote past the buffer's end would change it, though no text
 // was written.
 struct TextGrid {
-  uint8_t cells[pc::kTextRows][pc::kTextColumns][2];
+  uint8_t chars[pc::kTextRows][pc::kTextColumns];
+  uint8_t attributes[pc::kTextRows][pc::kTextColumns];
   bool operator==(const TextGrid&) const = default;
 };
 
 TextGrid textGridOf(const pc::Screen& screen) {
   TextGrid grid;
-  for (int row = 0; row < pc::kTextRows; ++row) {
-    for (int column = 0; column < pc::kTextColumns; ++column) {
-      grid.cells[row][column][0] = screen.charAt(row, column);
-      grid.cells[row][column][1] = screen.attributeAt(row, column);
-    }
-  }
+  std::memcpy(grid.chars, screen.chars(), sizeof grid.chars);
+  std::memcpy(grid.attributes, screen.attributes(), sizeof grid.attributes);
   return grid;
 }
 
@@ -173,11 +170,14 @@ void pressKey(pc::Pc& pc, uint8_t byte) {
   }
 }
 
-// Every train to +3 (from standstill at load), or from +3 to -3.
+// Every train to +3 (from standstill at load), or from +3 to -3. The grid
+// is checked once before the keys and taken anew once after them all.
 void setAllSpeeds(pc::Pc& pc, const uint8_t* keys, int presses) {
+  checkTextGrid(pc.screen());
   for (int t = 1; t <= runner::kTrains; ++t) {
-    for (int i = 0; i < presses; ++i) handle(pc, 0, keys[t]);
+    for (int i = 0; i < presses; ++i) runner::handleKey(state, pc, 0, keys[t]);
   }
+  textGrid = textGridOf(pc.screen());
 }
 
 }  // namespace

@@ -202,13 +202,12 @@ FileError Files::startPending(OpenFile& f) {
   const int old = ::open(f.path.c_str(), O_RDONLY);
   const FileError copied = old >= 0 ? copyContent(old, fd) : FileError::none;
   if (old >= 0) ::close(old);
-  f.stream = copied == FileError::none ? ::fdopen(fd, "r+b") : nullptr;
-  if (f.stream == nullptr) {
-    const FileError error = copied != FileError::none ? copied : fromErrno(errno);
+  if (copied != FileError::none) {
     ::close(fd);
     ::unlink(f.pendingPath.c_str());
-    return error;
+    return copied;
   }
+  f.pendingFd = fd;
   f.pending = true;
   return FileError::none;
 }
@@ -268,11 +267,16 @@ FileError Files::writeRecord(int handle, int32_t recordNumber, const uint8_t* by
     const FileError error = startPending(f);
     if (error != FileError::none) return error;
   }
-  const long at = static_cast<long>(recordNumber - 1) * kRecordSize;
-  errno = 0;
-  if (std::fseek(f.stream, at, SEEK_SET) != 0 ||
-      std::fwrite(bytes, 1, kRecordSize, f.stream) != static_cast<size_t>(kRecordSize)) {
-    return fromErrno(errno);
+  // One write in place, unbuffered: a full disk shows at the record that
+  // does not fit.
+  const off_t at = static_cast<off_t>(recordNumber - 1) * kRecordSize;
+  size_t done = 0;
+  while (done < static_cast<size_t>(kRecordSize)) {
+    errno = 0;
+    const ssize_t put = ::pwrite(f.pendingFd, bytes + done, kRecordSize - done, at + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return fromErrno(put == 0 ? ENOSPC : errno);
+    done += static_cast<size_t>(put);
   }
   return FileError::none;
 }
@@ -283,11 +287,9 @@ FileError Files::closeRecordFile(int handle) {
   FileError result = FileError::none;
   if (f.pending) {
     errno = 0;
-    if (std::fflush(f.stream) != 0 || ::fsync(::fileno(f.stream)) != 0) {
-      result = fromErrno(errno);
-    }
-    if (std::fclose(f.stream) != 0 && result == FileError::none) result = fromErrno(errno);
-    f.stream = nullptr;
+    if (::fsync(f.pendingFd) != 0) result = fromErrno(errno);
+    if (::close(f.pendingFd) != 0 && result == FileError::none) result = fromErrno(errno);
+    f.pendingFd = -1;
     if (result == FileError::none && std::rename(f.pendingPath.c_str(), f.path.c_str()) != 0) {
       result = fromErrno(errno);
     }
@@ -304,6 +306,7 @@ void Files::close(int handle) {
   if (handle < 0 || handle >= kMaxOpenFiles || !open_[handle].open) return;
   OpenFile& f = open_[handle];
   if (f.stream != nullptr) std::fclose(f.stream);
+  if (f.pendingFd >= 0) ::close(f.pendingFd);
   if (f.pending) ::unlink(f.pendingPath.c_str());
   f = OpenFile{};
 }

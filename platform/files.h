@@ -108,7 +108,8 @@ class Files {
   struct OpenFile {
     bool open = false;
     bool writable = false;
-    std::FILE* stream = nullptr;  // read stream, or the new content of a record file
+    std::FILE* stream = nullptr;  // read stream
+    int pendingFd = -1;           // record file: the new content, written in place
     std::string path;             // the file's own path
     std::string pendingPath;      // record file: the new content beside it
     bool pending = false;         // record file: records written since opening

@@ -27,12 +27,12 @@ void Screen::clearWindow(int top, int left, int bottom, int right) {
   if (left < 0) left = 0;
   if (bottom >= kTextRows) bottom = kTextRows - 1;
   if (right >= kTextColumns) right = kTextColumns - 1;
+  if (top > bottom || left > right) return;
+  const size_t width = static_cast<size_t>(right - left + 1);
   for (int row = top; row <= bottom; ++row) {
-    for (int column = left; column <= right; ++column) {
-      chars_[row][column] = ' ';
-      attributes_[row][column] = kNormal;
-      for (int line = 0; line < 8; ++line) buffer_[lineOffset(8 * row + line) + column] = 0;
-    }
+    std::memset(&chars_[row][left], ' ', width);
+    std::memset(&attributes_[row][left], kNormal, width);
+    for (int line = 0; line < 8; ++line) std::memset(&buffer_[lineOffset(8 * row + line) + left], 0, width);
   }
 }
 

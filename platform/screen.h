@@ -75,6 +75,9 @@ class Screen {
 
   uint8_t charAt(int row, int column) const { return chars_[row][column]; }
   uint8_t attributeAt(int row, int column) const { return attributes_[row][column]; }
+  // The whole character grid and its attributes, row by row.
+  const uint8_t (&chars() const)[kTextRows][kTextColumns] { return chars_; }
+  const uint8_t (&attributes() const)[kTextRows][kTextColumns] { return attributes_; }
 
   // ---- Pixels (clipped: points off the screen are ignored, and read 0) ----
   void setPixel(int x, int y) { plot(x, y, 1); }
