@@ -118,11 +118,15 @@ class Checker {
   }
 
  private:
-  std::string fault(int record, const std::string& what) {
-    if (fault_.empty()) fault_ = record > 0 ? "record " + std::to_string(record) + ": " + what : what;
+  // Messages are built only for a rule that fails: the checks run on every
+  // fuzz input.
+  std::string fault(int record, std::string_view what) {
+    if (fault_.empty()) {
+      fault_ = record > 0 ? "record " + std::to_string(record) + ": " + std::string(what) : std::string(what);
+    }
     return fault_;
   }
-  void expect(bool holds, int record, const std::string& what) {
+  void expect(bool holds, int record, std::string_view what) {
     if (!holds) fault(record, what);
   }
 
@@ -137,10 +141,12 @@ class Checker {
       return;
     }
     const Segment& j = segments_[static_cast<size_t>(word)];
-    expect(word != i && meets(j, segments_[static_cast<size_t>(i)], how), i,
-           std::string(name) + " names a segment that does not meet the point");
-    expect(turnClass(segments_[static_cast<size_t>(i)].direction, j.direction) == wanted, i,
-           std::string(name) + " names a segment with the wrong turn");
+    if (word == i || !meets(j, segments_[static_cast<size_t>(i)], how)) {
+      fault(i, std::string(name) + " names a segment that does not meet the point");
+    }
+    if (turnClass(segments_[static_cast<size_t>(i)].direction, j.direction) != wanted) {
+      fault(i, std::string(name) + " names a segment with the wrong turn");
+    }
   }
 
   // The lowest segment that meets segment i as `how` says with the turn class wanted, or 0.

@@ -88,9 +88,11 @@ inline void moveRight(uint8_t* screen, CarEntry& car, bool inside) {
   if (car.x + 2 >= pc::kScreenWidth) return;
   xorStrip(screen, car, inside);  // clears columns u, u + 1; lights u + 8, u + 9
   car.x = static_cast<int16_t>(car.x + 2);
+  // Past bit 7 the image goes on in the next byte. The carry keeps the odd
+  // phase a damaged route may give a car (the builder writes even ones).
   car.phase = static_cast<uint8_t>(car.phase + 2);
   if (car.phase >= 8) {
-    car.phase = 0;
+    car.phase = static_cast<uint8_t>(car.phase - 8);
     car.videoOffset = static_cast<uint16_t>(car.videoOffset + 1);
   }
 }
@@ -98,8 +100,8 @@ inline void moveRight(uint8_t* screen, CarEntry& car, bool inside) {
 inline void moveLeft(uint8_t* screen, CarEntry& car, bool inside) {
   if (car.x - 2 < 0) return;
   car.x = static_cast<int16_t>(car.x - 2);
-  if (car.phase == 0) {
-    car.phase = 6;
+  if (car.phase < 2) {
+    car.phase = static_cast<uint8_t>(car.phase + 6);
     car.videoOffset = static_cast<uint16_t>(car.videoOffset - 1);
   } else {
     car.phase = static_cast<uint8_t>(car.phase - 2);

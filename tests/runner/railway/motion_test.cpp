@@ -433,5 +433,36 @@ TEST(CarMoves, EachMoveIsUndoneByItsOpposite) {
   }
 }
 
+// Moves across keep the image beside the car's point: the pixel of
+// (x - 4, y) in the byte at videoOffset, bit `phase`, at every phase. A
+// damaged route can give a car an odd phase; its image must follow its
+// point all the same, and never wrap to a phase past 7.
+TEST(CarMoves, ImageFollowsThePointAcrossByteBoundariesAtEveryPhase) {
+  testing_support::ScriptedPc machine{""};
+  machine.pc().screen().setMode(6);
+  auto follows = [](const runner::CarEntry& car) {
+    const int left = car.x - 4;
+    return car.phase == left % 8 && car.videoOffset == pc::lineOffset(car.y) + left / 8;
+  };
+  for (int phase = 0; phase < 8; ++phase) {
+    runner::CarEntry car{};
+    car.x = static_cast<int16_t>(4 + 8 * 30 + phase);
+    car.y = 100;
+    car.phase = static_cast<uint8_t>(phase);
+    car.videoOffset = static_cast<uint16_t>(pc::lineOffset(100) + 30);
+    ASSERT_TRUE(follows(car));
+    for (int i = 0; i < 9; ++i) {
+      runner::moveCarLeft(machine.pc(), car);
+      ASSERT_TRUE(follows(car)) << "phase " << phase << ", left " << i + 1 << ": x " << car.x << " phase "
+                                << int(car.phase) << " offset " << car.videoOffset;
+    }
+    for (int i = 0; i < 18; ++i) {
+      runner::moveCarRight(machine.pc(), car);
+      ASSERT_TRUE(follows(car)) << "phase " << phase << ", right " << i + 1 << ": x " << car.x << " phase "
+                                << int(car.phase) << " offset " << car.videoOffset;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace railway_test
