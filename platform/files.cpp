@@ -101,6 +101,18 @@ void syncDirectory(const std::string& path) {
   }
 }
 
+// All of `size` bytes written at `at`; a write that takes nothing is a
+// full disk.
+FileError writeAt(int fd, const uint8_t* bytes, size_t size, off_t at) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t put = ::pwrite(fd, bytes + done, size - done, at + static_cast<off_t>(done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return fromErrno(put < 0 ? errno : ENOSPC);
+    done += static_cast<size_t>(put);
+  }
+  return FileError::none;
+}
+
 }  // namespace
 
 bool parseDosName(std::string_view text, DosName& out) {
@@ -243,12 +255,8 @@ FileError Files::copyContent(int from, int to) {
         hole = pos;  // the file got shorter while it was copied
         break;
       }
-      for (ssize_t done = 0; done < got;) {
-        const ssize_t put = ::pwrite(to, chunk + done, static_cast<size_t>(got - done), pos + done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return fromErrno(put < 0 ? errno : ENOSPC);
-        done += put;
-      }
+      const FileError put = writeAt(to, reinterpret_cast<const uint8_t*>(chunk), static_cast<size_t>(got), pos);
+      if (put != FileError::none) return put;
       pos += got;
     }
     at = hole > data ? hole : data + 1;
@@ -269,16 +277,7 @@ FileError Files::writeRecord(int handle, int32_t recordNumber, const uint8_t* by
   }
   // One write in place, unbuffered: a full disk shows at the record that
   // does not fit.
-  const off_t at = static_cast<off_t>(recordNumber - 1) * kRecordSize;
-  size_t done = 0;
-  while (done < static_cast<size_t>(kRecordSize)) {
-    errno = 0;
-    const ssize_t put = ::pwrite(f.pendingFd, bytes + done, kRecordSize - done, at + static_cast<off_t>(done));
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return fromErrno(put == 0 ? ENOSPC : errno);
-    done += static_cast<size_t>(put);
-  }
-  return FileError::none;
+  return writeAt(f.pendingFd, bytes, kRecordSize, static_cast<off_t>(recordNumber - 1) * kRecordSize);
 }
 
 FileError Files::closeRecordFile(int handle) {
