@@ -13,6 +13,8 @@
 #include "platform/hosts/headless.h"
 #include "platform/hosts/key_script.h"
 #include "platform/pc.h"
+#include "platform/program.h"
+#include "platform/timer.h"
 #include "ring_route.h"
 #include "runner/cars.h"
 #include "runner/runner.h"
@@ -23,8 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Timer ticks in one hour: 3600 s at 1,193,182 / 65,536 ticks a second.
-constexpr int kTicksPerHour = 65543;
+// Timer ticks in one hour.
+constexpr int kTicksPerHour = static_cast<int>(pc::ticksIn(3600));
+static_assert(kTicksPerHour == 65543);
 
 // A directory holding the ring route as RINGS.RR, removed at the end.
 struct RouteDirectory {
@@ -56,7 +59,7 @@ host::KeyScript parse(const std::string& text) {
 // A headless PC with the ring route loaded through the track and car
 // loaders, every train set to speed 3.
 struct LoadedRoute {
-  host::HeadlessHost host{host::KeyScript{}, nullptr, nullptr};
+  host::HeadlessHost host{host::KeyScript{}, nullptr};
   pc::Pc pc{host, routeDirectory().drives()};
   std::unique_ptr<runner::RunnerState> state = std::make_unique<runner::RunnerState>();
 
@@ -126,14 +129,10 @@ void OneHourHeadless(benchmark::State& st) {
   const host::KeyScript script = parse(keys);
   uint64_t ticks = 0;
   for (auto _ : st) {
-    host::HeadlessHost host(script, nullptr, nullptr);
+    host::HeadlessHost host(script, nullptr);
     pc::Pc pc(host, routeDirectory().drives());
     auto state = std::make_unique<runner::RunnerState>();
-    try {
-      runner::runRunner(*state, pc);
-    } catch (const pc::ProgramExit& end) {
-      if (end.status != 0) std::abort();
-    }
+    if (pc::runOnPc(pc, [&](pc::Pc& p) { runner::runRunner(*state, p); }) != pc::kExitNormal) std::abort();
     ticks = pc.ticksElapsed();
   }
   st.counters["ticks"] = static_cast<double>(ticks);

@@ -62,9 +62,9 @@ void writeRingRoute(const std::filesystem::path& path) {
     const int first = addRing(track, 1 + 2 * ring, 1 + 2 * ring, 40 - 2 * ring, 24 - 2 * ring);
     // The train on the ring's top run, lead car east, heading east.
     const int train = runner::kTrains - ring;
-    const int leadX = cellX(2 + 2 * ring) + 10 * runner::kCarsInTrain[train];
+    const int leadX = cellX(2 + 2 * ring) + 10 * traxel::kCarsPerTrain[train];
     const int y = cellY(1 + 2 * ring);
-    for (int i = 0; i < runner::kCarsInTrain[train]; ++i) {
+    for (int i = 0; i < traxel::kCarsPerTrain[train]; ++i) {
       const int x = leadX - 10 * i;
       int segment = first;
       while (track[segment - 1].endX <= x) ++segment;

@@ -36,9 +36,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/hosts/host_main.h"
-#include "platform/hosts/window_sdl.h"
-#include "runner/runner.h"
+#include "platform/hosts/options.h"
+#include "platform/hosts/session.h"
+#include "platform/hosts/window.h"
+#include "runner/program.h"
 
 extern char** environ;
 
@@ -54,14 +55,11 @@ double msBetween(Clock::time_point a, Clock::time_point b) {
 
 // ---- The runner, in this process ---------------------------------------------
 
-runner::RunnerState runnerState;
-
-void runRunner(pc::Pc& pc) {
-  runnerState = runner::RunnerState{};
-  runner::runRunner(runnerState, pc);
+// Runs the runner in a window in this process, with a watcher of its frames.
+int runRunnerWatched(const host::HostOptions& options, host::FrameWatcher* frames) {
+  host::Session session(options, runner::kProgram);
+  return host::runWindowWatched(session, frames);
 }
-
-const host::ProgramInfo kRunner = {"runner", "TRAXEL Railroad", &runRunner};
 
 // What the window presented, for the thread that presses keys.
 struct Frame {
@@ -348,7 +346,7 @@ void startUp(const host::HostOptions& options) {
     Frames frames;
     frames.closeAfterFirst();
     const Clock::time_point start = Clock::now();
-    const int status = host::runWindowWatched(options, kRunner, &frames);
+    const int status = runRunnerWatched(options, &frames);
     if (status != 0 || frames.count() == 0) {
       std::printf("start-up: run %d ended with status %d, %zu frames\n", run, status, frames.count());
       continue;
@@ -402,7 +400,7 @@ void latency(const host::HostOptions& options, int keyCount) {
     std::this_thread::sleep_for(300ms);
     keys.press(XK_q, true);
   });
-  const int status = host::runWindowWatched(options, kRunner, &frames);
+  const int status = runRunnerWatched(options, &frames);
   presser.join();
   const Stats m = stats(menuKeys);
   const Stats t = stats(tickKeys);
@@ -416,7 +414,7 @@ void latency(const host::HostOptions& options, int keyCount) {
 
 void processorTime(const fs::path& dir, int scale, int seconds) {
   const std::string log = (dir / "runner-output.txt").string();
-  const pid_t pid = spawn({std::string(TRAXEL_BINARY_DIR) + "/runner", "--scale", std::to_string(scale)}, dir, log);
+  const pid_t pid = spawn({std::string(TRAXEL_RUNNER), "--scale", std::to_string(scale)}, dir, log);
   XKeyboard keys;
   if (pid <= 0 || !keys.ok() || !keys.find("TRAXEL Railroad", pid)) {
     std::printf("processor time: the runner did not open its window\n");
@@ -507,7 +505,7 @@ int main(int argc, char** argv) {
     std::ofstream keys(dir / "five.keys");
     keys << fiveTrainsScript();
   }
-  const pid_t builder = spawn({std::string(TRAXEL_BINARY_DIR) + "/builder", "--keys", (dir / "five.keys").string()},
+  const pid_t builder = spawn({std::string(TRAXEL_BUILDER), "--keys", (dir / "five.keys").string()},
                               dir.string(), (dir / "builder-output.txt").string());
   if (builder <= 0 || waitExit(builder) != 0 || !fs::exists(dir / "FIVE.RR")) {
     std::fprintf(stderr, "window_bench: the builder did not make the route\n");

@@ -9,7 +9,6 @@ namespace builder {
 
 namespace {
 
-constexpr int kBlackAndWhiteText = 2;
 constexpr std::string_view kLayingTrackFor = "  Laying Track for ";
 
 std::string_view layoutName(const BuilderState& s) {
@@ -34,7 +33,7 @@ void runBuilder(BuilderState& s, pc::Pc& pc) {
   convertSketch(s, pc);
   placeTrains(s, pc);
 
-  screen.setMode(kBlackAndWhiteText);
+  screen.setMode(pc::video::bwText80);
   screen.clear();
   screen.setCursor(0, 0);
   screen.print(kLayingTrackFor);
@@ -55,7 +54,7 @@ void runBuilder(BuilderState& s, pc::Pc& pc) {
   // The name stays on the screen only while the file is closed; the records
   // reach the disk here.
   screen.clear();
-  screen.setMode(kBlackAndWhiteText);
+  screen.setMode(pc::video::bwText80);
   screen.setCursor(0, 0);
   screen.print(layoutName(s));
   screen.newLine();

@@ -1,17 +1,5 @@
-#include "builder/builder.h"
+// The builder program: the builder on the native hosts.
+#include "builder/program.h"
 #include "platform/hosts/host_main.h"
 
-namespace {
-
-builder::BuilderState state;  // the builder's tables, zeroed at start
-
-void run(pc::Pc& pc) {
-  state = builder::BuilderState{};
-  builder::runBuilder(state, pc);
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  return host::hostMain(argc, argv, {"builder", "TRAXEL Railroad Route Builder", &run});
-}
+int main(int argc, char** argv) { return host::hostMain(argc, argv, builder::kProgram); }

@@ -5,16 +5,19 @@
 
 #include <cstdint>
 
+#include "common/route_format.h"
+#include "common/route_records.h"
+
 namespace builder {
 
-inline constexpr int kColumns = 40;
-inline constexpr int kRows = 24;
-inline constexpr int kTrains = 5;
-inline constexpr int kCars = 37;
-inline constexpr int kMoveCapacity = 2004;
-// A sketch of 2004 moves makes at most 2004 links and so at most 2004
-// segments: the table has room for every sketch.
-inline constexpr int kSegmentCapacity = 2004;
+using traxel::kCars;
+using traxel::kColumns;
+using traxel::kRows;
+using traxel::kTrains;
+// Each move makes at most one link and so at most one segment: a full
+// sketch fills the segment table and a route file's track records at most.
+inline constexpr int kMoveCapacity = traxel::kMostTrackRecords;
+inline constexpr int kSegmentCapacity = traxel::kMostTrackRecords;
 inline constexpr int kNameCapacity = 256;
 
 struct SketchMove {
@@ -32,24 +35,11 @@ struct GridCell {
   int16_t jointMark;  // 3 = stays a segment end in track laying
 };
 
-// One row of the segment table: the 14 words of the track record in file
-// order, then the direction from start point to end point (not written).
-struct Segment {
-  int16_t endToStart;
-  int16_t startToEnd;
-  int16_t startX;
-  int16_t startY;
-  int16_t endX;
-  int16_t endY;
-  int16_t endBranchToStart;
-  int16_t endBranchToEnd;
-  int16_t endSwitchLabel;
-  int16_t startBranchToStart;
-  int16_t startBranchToEnd;
-  int16_t startSwitchLabel;
-  int16_t startToStart;
-  int16_t endToEnd;
-  int16_t direction;
+// One row of the segment table: the track record that the route file
+// holds, and the direction from its start point to its end point (not
+// written).
+struct Segment : traxel::TrackRecord {
+  int16_t direction = 0;
 };
 
 // One row of the car table, in the order of the car record's words.
@@ -59,7 +49,7 @@ struct CarRow {
   int16_t carY;
   int16_t segmentNumber;
   int16_t videoOffset;
-  int16_t endOffset;  // 2 toward the segment's end point, 20 toward its start
+  int16_t endOffset;  // traxel::kHeadingForEnd or kHeadingForStart
 };
 
 struct BuilderState {

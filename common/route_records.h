@@ -6,10 +6,9 @@
 #include <array>
 #include <cstdint>
 
-namespace traxel {
+#include "common/route_format.h"
 
-inline constexpr int kRecordBytes = 28;
-inline constexpr int kCarRecords = 37;
+namespace traxel {
 
 using RecordBytes = std::array<uint8_t, kRecordBytes>;
 

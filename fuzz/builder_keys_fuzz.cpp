@@ -24,6 +24,7 @@
 #include "fuzz/route_file_rules.h"
 #include "platform/hosts/headless.h"
 #include "platform/hosts/key_script.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -45,9 +46,9 @@ host::KeyScript scriptOf(const uint8_t* data, size_t size) {
   };
   for (size_t i = 0; i < size; ++i) {
     const uint8_t byte = data[i];
-    press(byte < 0x80 ? host::keyForCharacter(byte) : pc::Key{0, static_cast<uint8_t>(byte & 0x7F)});
+    press(byte < 0x80 ? pc::keyForCharacter(byte) : pc::Key{0, static_cast<uint8_t>(byte & 0x7F)});
   }
-  for (const char ch : {'\r', '\r', ':', ':'}) press(host::keyForCharacter(static_cast<uint8_t>(ch)));
+  for (const char ch : {'\r', '\r', ':', ':'}) press(pc::keyForCharacter(static_cast<uint8_t>(ch)));
   return script;
 }
 
@@ -59,16 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::DriveMap drives;
   drives.directory.fill(dir.string());
 
-  host::HeadlessHost headless(scriptOf(data, size), nullptr, nullptr);
+  host::HeadlessHost headless(scriptOf(data, size), nullptr);
   pc::Pc pc(headless, drives);
-  int status = 0;
-  try {
-    std::memset(&state, 0, sizeof state);  // every table and count starts at zero
-    builder::runBuilder(state, pc);
-    pc.exit(0);
-  } catch (const pc::ProgramExit& end) {
-    status = end.status;
-  }
+  const int status = pc::runOnPc(pc, [](pc::Pc& p) {
+    state = builder::BuilderState{};  // every table and count starts at zero
+    builder::runBuilder(state, p);
+  });
   check(pc.files().openCount() == 0);
 
   // At most the one route file, never a stray one beside it.

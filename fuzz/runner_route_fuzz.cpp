@@ -198,7 +198,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   pc::DriveMap drives;
   drives.directory.fill(dir.string());
   machine.reset();
-  headless.emplace(host::KeyScript{}, nullptr, nullptr);
+  headless.emplace(host::KeyScript{}, nullptr);
   machine.emplace(*headless, drives);
   pc::Pc& pc = *machine;
 

@@ -48,6 +48,7 @@ bool parseDosName(std::string_view text, DosName& out);
 // True for a character that may stand in a DOS file name.
 bool validNameChar(uint8_t ch);
 
+// The record length of the programs' files: the route file's records.
 inline constexpr int kRecordSize = 28;
 inline constexpr int kMaxOpenFiles = 4;
 

@@ -83,7 +83,7 @@ void Pc::fail(FileError error) {
   screen_.print(message);
   screen_.newLine();
   exitMessage_ = message;
-  exit(1);
+  exit(kExitFileFailure);
 }
 
 }  // namespace pc

@@ -11,22 +11,26 @@
 
 #include "platform/event_log.h"
 #include "platform/files.h"
+#include "platform/keyboard.h"
 #include "platform/screen.h"
 
 namespace pc {
 
-// A key as the BIOS keyboard service gives it: character code and scan code.
-// Character code 0 marks a key without a character (function and cursor keys).
-struct Key {
-  uint8_t ch = 0;
-  uint8_t scan = 0;
-  bool operator==(const Key&) const = default;
-};
-
 inline constexpr int kKeyBufferSize = 15;
 
-// Thrown by Pc::exit and caught by the host's main: the program has ended
-// with this exit status. The programs' logic never catches it.
+// How a program ends, as its process's exit status.
+enum ExitStatus : int {
+  kExitNormal = 0,        // as the program means to end (Q, Esc in the sketch, a route written)
+  kExitFileFailure = 1,   // the builder ended on a failure of the file services
+  kExitHostFault = 2,     // a fault of the host options, the key script or the host itself
+  kExitScriptEnded = 3,   // the key script ended while the program still waited
+};
+// A program ended by a signal ends with 128 + the signal's number.
+inline constexpr int kExitBySignal = 128;
+
+// Thrown by Pc::exit and caught by runProgram (platform/program.h) alone:
+// the program has ended with this exit status. The programs' logic never
+// catches it.
 struct ProgramExit {
   int status;
 };

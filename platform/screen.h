@@ -32,6 +32,14 @@ struct SmallBitmap {
   uint16_t rows[16] = {};
 };
 
+// BIOS video modes: 80 x 25 text (mode 2 asks for grey, mode 3 for colour;
+// the adapter shows both alike) and the 640 x 200 two-colour graphics mode.
+namespace video {
+inline constexpr int bwText80 = 2;
+inline constexpr int colourText80 = 3;
+inline constexpr int graphics640 = 6;
+}  // namespace video
+
 // Byte offset of the start of scan line y: even lines in bank 0, odd lines
 // in bank 1 from 2000h, 80 bytes each.
 constexpr int lineOffset(int y) { return kOddBank * (y % 2) + kBytesPerLine * (y / 2); }
@@ -40,11 +48,11 @@ class Screen {
  public:
   explicit Screen(EventLog* log = nullptr) : log_(log) { blank(); }
 
-  // BIOS video modes 2 and 3 (80 x 25 text) and 6 (640 x 200 graphics).
-  // Setting a mode blanks the screen and homes the cursor.
+  // One of the video modes above. Setting a mode blanks the screen and
+  // homes the cursor.
   void setMode(int mode);
   int mode() const { return mode_; }
-  bool graphics() const { return mode_ == 6; }
+  bool graphics() const { return mode_ == video::graphics640; }
 
   // Clears the whole screen (text window 0,0 to 24,79) with attribute 07h;
   // the cursor does not move.
@@ -109,7 +117,7 @@ class Screen {
   uint8_t buffer_[kScreenBytes] = {};
   uint8_t chars_[kTextRows][kTextColumns] = {};
   uint8_t attributes_[kTextRows][kTextColumns] = {};
-  int mode_ = 3;
+  int mode_ = video::colourText80;
   int cursorRow_ = 0;
   int cursorColumn_ = 0;
   bool keyLabelLine_ = true;

@@ -5,7 +5,7 @@ namespace runner {
 void initCarLinks(RunnerState& s) {
   for (int t = 1; t <= kTrains; ++t) {
     const int lead = kLeadCar[t];
-    const int tail = lead + kCarsInTrain[t] - 1;
+    const int tail = lead + traxel::kCarsPerTrain[t] - 1;
     for (int k = lead; k <= tail; ++k) {
       CarEntry& car = s.cars[k];
       car.nextTrain = (k == lead && t < kTrains) ? kLeadCar[t + 1] : 0;
@@ -15,14 +15,6 @@ void initCarLinks(RunnerState& s) {
       car.leadCar = k == lead ? 0 : static_cast<CarRef>(lead);
     }
   }
-}
-
-int carLineOffset(uint8_t bank, int delta) {
-  // From the centre line's offset to the line delta lines below it, in the
-  // interleaved layout: even lines in bank 0, odd lines 2000h further on.
-  static constexpr int kEven[7] = {0x1F60, -0x50, 0x1FB0, 0, 0x2000, 0x50, 0x2050};
-  static constexpr int kOdd[7] = {-0x2050, -0x50, -0x2000, 0, -0x1FB0, 0x50, -0x1F60};
-  return bank ? kOdd[delta + 3] : kEven[delta + 3];
 }
 
 void xorCarImage(pc::Pc& pc, const CarEntry& car) {

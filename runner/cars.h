@@ -7,9 +7,35 @@
 
 namespace runner {
 
-// Lead cars of trains 1..5 (index 0 unused) and their car counts.
-inline constexpr CarRef kLeadCar[kTrains + 1] = {0, 1, 5, 10, 17, 26};
-inline constexpr int kCarsInTrain[kTrains + 1] = {0, 4, 5, 7, 9, 12};
+// Lead cars of trains 1..5 (index 0 unused).
+inline constexpr CarRef kLeadCar[kTrains + 1] = {
+    0,
+    static_cast<CarRef>(traxel::kFirstCar.car[1]),
+    static_cast<CarRef>(traxel::kFirstCar.car[2]),
+    static_cast<CarRef>(traxel::kFirstCar.car[3]),
+    static_cast<CarRef>(traxel::kFirstCar.car[4]),
+    static_cast<CarRef>(traxel::kFirstCar.car[5]),
+};
+static_assert(kTrains == 5);
+
+// Offsets from a car's centre-line byte to the bytes of the scan lines 3
+// above to 3 below it, by bank (the line's parity): what pc::lineOffset
+// gives for those lines, as a table so that a car's image needs no sum per
+// line.
+struct CarLineOffsets {
+  int offset[2][7] = {};
+};
+constexpr CarLineOffsets carLineOffsets() {
+  CarLineOffsets t;
+  for (int bank = 0; bank < 2; ++bank) {
+    const int centre = 4 + bank;  // any line with three lines above it
+    for (int delta = -3; delta <= 3; ++delta) {
+      t.offset[bank][delta + 3] = pc::lineOffset(centre + delta) - pc::lineOffset(centre);
+    }
+  }
+  return t;
+}
+inline constexpr CarLineOffsets kCarLineOffsets = carLineOffsets();
 
 // Sets the fixed links of the car table (nextTrain, prevCar, nextCar,
 // tailCar, leadCar); nothing changes them afterwards.
@@ -21,6 +47,6 @@ void initCarLinks(RunnerState& s);
 void xorCarImage(pc::Pc& pc, const CarEntry& car);
 
 // Offset of the scan line `delta` lines from a car's centre line (delta -3..3).
-int carLineOffset(uint8_t bank, int delta);
+inline int carLineOffset(uint8_t bank, int delta) { return kCarLineOffsets.offset[bank & 1][delta + 3]; }
 
 }  // namespace runner

@@ -14,8 +14,6 @@ namespace runner {
 
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
-
 // The user timer tick's handler: it only raises the tick flag. Ticks that
 // come while the flag is still up are lost, so a slow tick slows the trains
 // rather than making them catch up.
@@ -45,7 +43,7 @@ bool loadRoute(RunnerState& s, pc::Pc& pc) {
     return false;
   }
   pc.screen().clear();
-  pc.screen().setMode(6);
+  pc.screen().setMode(pc::video::graphics640);
   clearSwitchRegistry(s);
   drawTrack(s, pc);
   loadCars(s, pc);
@@ -88,7 +86,7 @@ void animate(RunnerState& s, pc::Pc& pc) {
     // At most one key a tick; further keys wait in the keyboard buffer.
     if (pc.keyWaiting()) {
       const pc::Key key = pc.waitKey();
-      if (key.ch == kEsc) break;
+      if (key.ch == pc::ascii::esc) break;
       handleKey(s, pc, key.ch, key.scan);
       s.tickFlag = 0;
     }
@@ -96,7 +94,7 @@ void animate(RunnerState& s, pc::Pc& pc) {
     s.tickFlag = 0;
   }
 
-  pc.screen().setMode(3);
+  pc.screen().setMode(pc::video::colourText80);
   pc.holdTicks();
   pc.hookTick(nullptr, nullptr);
   pc.allowTicks();

@@ -6,14 +6,16 @@
 
 #include <cstdint>
 
+#include "common/route_format.h"
+
 namespace runner {
 
-inline constexpr int kTrains = 5;
-inline constexpr int kCars = 37;
-// The builder can write up to 2004 track records; the table holds them all.
-inline constexpr int kNodeCapacity = 2004;
+using traxel::kCars;
+using traxel::kTrains;
+// The builder writes at most this many track records; the table holds them all.
+inline constexpr int kNodeCapacity = traxel::kMostTrackRecords;
 inline constexpr int kSwitchSlots = 37;
-inline constexpr uint8_t kFirstLabel = 0x41;
+inline constexpr uint8_t kFirstLabel = traxel::kFirstSwitchLabel;
 
 // A reference to a track end: 2 x node + 0 for endA, 2 x node + 1 for endB.
 // 0 is null (there is no node 0). An end's partner is ref ^ 1 and its node
@@ -67,7 +69,7 @@ struct CarEntry {
   CarRef nextCar;
   CarRef tailCar;
   CarRef leadCar;
-  uint16_t endOffset;  // 2 heads for endA, 20 for endB
+  uint16_t endOffset;  // traxel::kHeadingForEnd heads for endA, kHeadingForStart for endB
 };
 
 struct RouteName {

@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need (tools/packages.txt),
-# asking apt-get only for those that are missing.
+# Installs the Debian packages named in the given lists (tools/packages.txt
+# when none is given), asking apt-get only for those that are missing.
+#   setup.sh [LIST...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+[ $# -eq 0 ] && set -- tools/packages.txt
 missing=()
-while read -r package; do
-  [ -z "$package" ] && continue
-  dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
-done < tools/packages.txt
+for list in "$@"; do
+  while read -r package _; do
+    case "$package" in ''|'#'*) continue ;; esac
+    dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
+  done < "$list"
+done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" != 0 ] && sudo="sudo"

@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with AddressSanitizer and
+# Installs what is missing, builds everything (the programs, the tests, the
+# benchmarks and the web page) with AddressSanitizer and
 # UndefinedBehaviorSanitizer, and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRAXEL_SANITIZE=ON
+bash tools/setup.sh tools/packages.txt tools/test-packages.txt
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRAXEL_SANITIZE=ON \
+  -DTRAXEL_TESTS=ON -DTRAXEL_BENCHMARKS=ON
 cmake --build build-test
-# A test that fails is run up to twice more: the window tests drive a real X
-# server, whose windows can come up late on a busy machine.
-cd build-test && ctest --output-on-failure --repeat until-pass:3
+cd build-test
+# The tests that drive a real X server or browser (label "display") are
+# tried up to twice more when they fail: their windows can come up late on a
+# busy machine. Every other test runs once, so an intermittent fault shows.
+status=0
+ctest --output-on-failure -LE display || status=1
+ctest --output-on-failure -L display --repeat until-pass:3 || status=1
+exit $status

@@ -9,7 +9,6 @@ namespace {
 
 constexpr int kMaxLinks = 4;
 
-bool onLattice(int x, int y) { return x >= 1 && x <= kColumns && y >= 1 && y <= kRows; }
 
 }  // namespace
 
@@ -34,7 +33,7 @@ void convertSketch(BuilderState& s, pc::Pc& pc) {
 
     // A stretch drawn twice makes one link pair, and no cell takes a fifth
     // link; the line of such a move is drawn all the same.
-    if (move.pen != 0 && onLattice(cellX, cellY) && onLattice(nextCellX, nextCellY)) {
+    if (move.pen != 0 && traxel::cellOnLattice(cellX, cellY) && traxel::cellOnLattice(nextCellX, nextCellY)) {
       GridCell& from = s.grid[cellX][cellY];
       GridCell& to = s.grid[nextCellX][nextCellY];
       const int back = traxel::opposite[d];

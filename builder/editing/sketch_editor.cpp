@@ -11,13 +11,10 @@ namespace builder {
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kKeypadFive = 76;
-
-constexpr int kLeftmostX = 4;
-constexpr int kRightmostX = 628;
-constexpr int kTopY = 4;
-constexpr int kBottomY = 188;
+constexpr int kLeftmostX = traxel::pointXOfColumn(1);
+constexpr int kRightmostX = traxel::pointXOfColumn(kColumns);
+constexpr int kTopY = traxel::pointYOfRow(1);
+constexpr int kBottomY = traxel::pointYOfRow(kRows);
 
 // "STOP" and the note of where the builder stopped, when Esc ends it.
 constexpr std::string_view kStopNote = "STOP in sketch editor";
@@ -101,7 +98,7 @@ void takeBackMove(BuilderState& s, pc::Pc& pc) {
 void runSketchEditor(BuilderState& s, pc::Pc& pc) {
   pc::Screen& screen = pc.screen();
   screen.setKeyLabelLine(false);
-  screen.setMode(6);
+  screen.setMode(pc::video::graphics640);
   drawEdgeTicks(screen);
   s.cursorX = kLeftmostX;
   s.cursorY = kTopY;
@@ -114,9 +111,9 @@ void runSketchEditor(BuilderState& s, pc::Pc& pc) {
       s.pen = 0;
     } else if (key.ch == 'D') {
       s.pen = 1;
-    } else if (key.ch == 'E' || (key.ch == 0 && key.scan == kKeypadFive)) {
+    } else if (key.ch == 'E' || (key.ch == 0 && key.scan == pc::scan::kp5)) {
       takeBackMove(s, pc);
-    } else if (key.ch == kEsc) {
+    } else if (key.ch == pc::ascii::esc) {
       stopBuilder(s, pc);
     } else if (key.ch == 0) {
       const traxel::CellDirection d = traxel::directionOfKeypadCode(key.scan);

@@ -8,8 +8,6 @@ namespace builder {
 
 namespace {
 
-constexpr int16_t kCarsPerTrain[kTrains + 1] = {0, 4, 5, 7, 9, 12};
-
 constexpr std::string_view kTitle = "TRAXEL Railroad Route Builder";
 constexpr std::string_view kNotice = "(C) TRAXEL project contributors";
 constexpr std::string_view kPressAnyKey = "Press any key to continue.....";
@@ -20,11 +18,9 @@ constexpr std::string_view kRouteExtension = ".RR";
 }  // namespace
 
 void fillTrainTables(BuilderState& s) {
-  int16_t row = 1;
   for (int t = 1; t <= kTrains; ++t) {
-    s.carsPerTrain[t] = kCarsPerTrain[t];
-    s.firstCarRow[t] = row;
-    row = static_cast<int16_t>(row + kCarsPerTrain[t]);
+    s.carsPerTrain[t] = traxel::kCarsPerTrain[t];
+    s.firstCarRow[t] = static_cast<int16_t>(traxel::kFirstCar.car[t]);
   }
 }
 

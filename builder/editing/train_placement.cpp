@@ -11,8 +11,6 @@ namespace builder {
 
 namespace {
 
-constexpr uint8_t kEsc = 27;
-
 // The phase's title and 25 blanks, on the character row below the lattice.
 constexpr std::string_view kPlaceTrains = "PLACE TRAINS                         ";
 static_assert(kPlaceTrains.size() == 12 + 25);
@@ -25,12 +23,10 @@ constexpr int kStartOverTicks = 4;
 constexpr int kCarStepX = 10;
 constexpr int kCarStepY = 5;
 
-bool onLattice(int x, int y) { return x >= 1 && x <= kColumns && y >= 1 && y <= kRows; }
-
 void setTrainAt(BuilderState& s, int carX, int carY, int train) {
   const int x = nearestColumn(carX);
   const int y = nearestRow(carY);
-  if (onLattice(x, y)) s.grid[x][y].trainAt = static_cast<int16_t>(train);
+  if (traxel::cellOnLattice(x, y)) s.grid[x][y].trainAt = static_cast<int16_t>(train);
 }
 
 void xorPlacementCursor(BuilderState& s, pc::Screen& screen) {
@@ -93,7 +89,7 @@ void placeTrain(BuilderState& s, pc::Pc& pc, int t) {
 void moveCursor(BuilderState& s, pc::Screen& screen, traxel::CellDirection d) {
   const int x = s.placeX + traxel::columnStep[d];
   const int y = s.placeY + traxel::rowStep[d];
-  if (!onLattice(x, y)) return;
+  if (!traxel::cellOnLattice(x, y)) return;
   xorPlacementCursor(s, screen);
   s.placeX = static_cast<int16_t>(x);
   s.placeY = static_cast<int16_t>(y);
@@ -113,7 +109,7 @@ int fitDirection(const BuilderState& s, int t, int x, int y) {
       const int nx = ax + traxel::columnStep[d];
       const int ny = ay + traxel::rowStep[d];
       const GridCell& cell = s.grid[ax][ay];
-      fits = onLattice(nx, ny) && cell.trainAt <= 0 && cell.link[d] != 0;
+      fits = traxel::cellOnLattice(nx, ny) && cell.trainAt <= 0 && cell.link[d] != 0;
       ax = nx;
       ay = ny;
     }
@@ -131,7 +127,7 @@ void placeTrains(BuilderState& s, pc::Pc& pc) {
   for (;;) {
     const pc::Key key = pc.waitKey();
     if (key.ch == ':') return;
-    if (key.ch == kEsc) {
+    if (key.ch == pc::ascii::esc) {
       startOver(s, pc);
     } else if (key.ch >= '1' && key.ch <= '5') {
       s.selectedTrain = static_cast<int16_t>(key.ch - '0');

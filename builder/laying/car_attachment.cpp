@@ -22,11 +22,8 @@ constexpr int kMaxWalkSteps = 8 * (kColumns - 1);
 // half that holds the car's centre line, videoOffset the byte of the pixel
 // (carX - 4, carY).
 void placeInVideoMemory(CarRow& car) {
-  const int left = car.carX - 4;
-  const int bank = car.carY % 2 != 0 ? 1 : 0;
-  const int phase = left % 8;
-  car.phaseBank = static_cast<int16_t>(256 * bank + phase);
-  car.videoOffset = static_cast<int16_t>(40 * car.carY + left / 8 + (bank == 1 ? 8152 : 0));
+  car.phaseBank = static_cast<int16_t>(256 * traxel::carBank(car.carY) + traxel::carPhase(car.carX));
+  car.videoOffset = static_cast<int16_t>(traxel::carVideoOffset(car.carX, car.carY));
 }
 
 // Walks the pixel path of segment r from its start point toward its end
@@ -87,8 +84,8 @@ void attachCars(BuilderState& s, pc::Pc& pc) {
     attached += attachAlong(s, pc, r);
   }
 
-  // The front car leads, away from the second car: 2 when that is toward
-  // the end point of the front car's segment, 20 toward its start point.
+  // The front car leads, away from the second car: toward the end point of
+  // the front car's segment, or toward its start point.
   for (int t = 1; t <= kTrains; ++t) {
     const int first = s.firstCarRow[t];
     const int count = s.carsPerTrain[t];
@@ -98,7 +95,8 @@ void attachCars(BuilderState& s, pc::Pc& pc) {
     const CarRow& second = s.cars[first + 1];
     const int d = front.segmentNumber != 0 ? s.segments[front.segmentNumber].direction : 1;
     const int16_t endOffset =
-        secondCarAhead(d, second.carX - front.carX, second.carY - front.carY) ? 20 : 2;
+        secondCarAhead(d, second.carX - front.carX, second.carY - front.carY) ? traxel::kHeadingForStart
+                                                                               : traxel::kHeadingForEnd;
     for (int k = first; k < first + count; ++k) s.cars[k].endOffset = endOffset;
   }
 }

@@ -16,25 +16,6 @@ void writeRecord(BuilderState& s, pc::Pc& pc, int32_t number, const traxel::Reco
   if (error != pc::FileError::none) pc.fail(error);
 }
 
-traxel::TrackRecord trackRecordOf(const Segment& seg) {
-  traxel::TrackRecord r;
-  r.endToStart = seg.endToStart;
-  r.startToEnd = seg.startToEnd;
-  r.startX = seg.startX;
-  r.startY = seg.startY;
-  r.endX = seg.endX;
-  r.endY = seg.endY;
-  r.endBranchToStart = seg.endBranchToStart;
-  r.endBranchToEnd = seg.endBranchToEnd;
-  r.endSwitchLabel = seg.endSwitchLabel;
-  r.startBranchToStart = seg.startBranchToStart;
-  r.startBranchToEnd = seg.startBranchToEnd;
-  r.startSwitchLabel = seg.startSwitchLabel;
-  r.startToStart = seg.startToStart;
-  r.endToEnd = seg.endToEnd;
-  return r;  // the direction is not written
-}
-
 traxel::TrainCarRecord carRecordOf(const CarRow& car) {
   traxel::TrainCarRecord r;
   const auto phaseBank = static_cast<uint16_t>(car.phaseBank);
@@ -53,7 +34,7 @@ traxel::TrainCarRecord carRecordOf(const CarRow& car) {
 void writeRouteFile(BuilderState& s, pc::Pc& pc) {
   const int32_t segments = s.segmentCount;
   for (int32_t r = 1; r <= segments; ++r) {
-    writeRecord(s, pc, r, traxel::encodeTrackRecord(trackRecordOf(s.segments[r])));
+    writeRecord(s, pc, r, traxel::encodeTrackRecord(s.segments[r]));
   }
   writeRecord(s, pc, segments + 1, traxel::terminatorRecord());
   for (int32_t k = 1; k <= kCars; ++k) {

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int16_t kJoint = 3;
 
-bool onLattice(int x, int y) { return x >= 1 && x <= kColumns && y >= 1 && y <= kRows; }
 
 int16_t pixelX(int x) { return static_cast<int16_t>(4 + 16 * (x - 1)); }
 int16_t pixelY(int y) { return static_cast<int16_t>(4 + 8 * (y - 1)); }
@@ -59,7 +58,7 @@ bool joinThrough(BuilderState& s, int mx, int my, int d) {
   const int behind = m.link[opposite[d]];
   const Cell a = stepAway(mx, my, d, ahead);
   const Cell b = stepAway(mx, my, opposite[d], behind);
-  if (!onLattice(a.x, a.y) || !onLattice(b.x, b.y)) return false;
+  if (!traxel::cellOnLattice(a.x, a.y) || !traxel::cellOnLattice(b.x, b.y)) return false;
   const auto length = static_cast<int16_t>(ahead + behind);
   s.grid[b.x][b.y].link[d] = length;
   s.grid[a.x][a.y].link[opposite[d]] = length;
@@ -132,7 +131,7 @@ void straighteningPass(BuilderState& s) {
 // has a link, leaves every cell through its lowest-numbered link and stops
 // at a cell without links; then the scan starts again from cell (1, 1).
 void tracingPass(BuilderState& s) {
-  s.nextLabel = 65;  // "A", the first switch label
+  s.nextLabel = traxel::kFirstSwitchLabel;
   for (;;) {
     // Every link taken removes one link from the grid, and a start needs a
     // cell that still has one, so the pass always ends.
@@ -160,7 +159,7 @@ void tracingPass(BuilderState& s) {
       const Cell a = stepAway(px, py, d, length);
       p.link[d] = 0;
       p.linkCount = static_cast<int16_t>(p.linkCount - 1);
-      if (!onLattice(a.x, a.y)) continue;  // a broken grid: no such link
+      if (!traxel::cellOnLattice(a.x, a.y)) continue;  // a broken grid: no such link
 
       GridCell& arrival = s.grid[a.x][a.y];
       arrival.link[opposite[d]] = 0;

@@ -54,7 +54,7 @@ void labelPoint(BuilderState& s, int16_t& branch, int16_t& label, int16_t partne
 void drawingStep(BuilderState& s, pc::Pc& pc) {
   pc::Screen& screen = pc.screen();
   screen.clear();
-  screen.setMode(6);
+  screen.setMode(pc::video::graphics640);
   for (int r = 1; r <= s.segmentCount; ++r) {
     const Segment& seg = s.segments[r];
     screen.drawLine(seg.startX, seg.startY, seg.endX, seg.endY, 1);

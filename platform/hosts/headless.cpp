@@ -1,20 +1,15 @@
 #include "platform/hosts/headless.h"
 
+#include <fstream>
+#include <sstream>
 #include <utility>
 
+#include "platform/hosts/session.h"
 #include "platform/hosts/snapshot.h"
 
 namespace host {
 
-HeadlessHost::HeadlessHost(KeyScript script, std::FILE* log, std::FILE* errors)
-    : script_(std::move(script)), log_(log), errors_(errors) {}
-
-void HeadlessHost::logEvent(std::string_view line) {
-  if (log_ == nullptr) return;
-  std::fwrite(line.data(), 1, line.size(), log_);
-  std::fputc('\n', log_);
-  std::fflush(log_);
-}
+HeadlessHost::HeadlessHost(KeyScript script, std::FILE* errors) : script_(std::move(script)), errors_(errors) {}
 
 void HeadlessHost::runScript(pc::Pc& pc) {
   while (position_ < script_.size()) {
@@ -29,7 +24,7 @@ void HeadlessHost::runScript(pc::Pc& pc) {
           const std::string message = "cannot write snapshot '" + item.name + "'";
           if (errors_ != nullptr) std::fprintf(errors_, "%s\n", message.c_str());
           pc.setExitMessage(message);
-          pc.exit(2);
+          pc.exit(pc::kExitHostFault);
         }
         logEvent("snap " + item.name);
         break;
@@ -43,16 +38,36 @@ void HeadlessHost::runScript(pc::Pc& pc) {
 }
 
 void HeadlessHost::wait(pc::Pc& pc, pc::WaitFor what) {
-  if (observer_ != nullptr) observer_->atWaitPoint(pc.screen(), pc.ticksElapsed());
+  observeWaitPoint(pc);
   if (holdLeft_ == 0) runScript(pc);
   if (what == pc::WaitFor::key && pc.keyWaiting()) return;
   if (scriptEnded() && !pc.keyWaiting()) {
     if (errors_ != nullptr) std::fprintf(errors_, "key script ended\n");
     pc.setExitMessage("key script ended");
-    pc.exit(3);
+    pc.exit(pc::kExitScriptEnded);
   }
   pc.fireTick();
   if (holdLeft_ > 0) --holdLeft_;
+}
+
+int runHeadless(Session& session) {
+  const std::string& path = session.options().keysFile;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    session.report("cannot read key script '" + path + "'");
+    return pc::kExitHostFault;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  KeyScript script;
+  std::string error;
+  if (!parseKeyScript(text.str(), script, error)) {
+    session.report(path + ": " + error);
+    return pc::kExitHostFault;
+  }
+  if (!session.open()) return pc::kExitHostFault;
+  HeadlessHost headless(std::move(script), stderr);
+  return session.run(headless);
 }
 
 }  // namespace host

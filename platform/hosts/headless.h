@@ -6,25 +6,15 @@
 #include <string>
 
 #include "platform/hosts/key_script.h"
+#include "platform/hosts/session_host.h"
 #include "platform/pc.h"
 
 namespace host {
 
-// Sees the screen at every wait point, with the virtual time, before the
-// clock moves on (used for recordings).
-class ScreenObserver {
+class HeadlessHost : public SessionHost {
  public:
-  virtual ~ScreenObserver() = default;
-  virtual void atWaitPoint(const pc::Screen& screen, uint64_t tick) = 0;
-};
-
-class HeadlessHost : public pc::Host {
- public:
-  // log: where event lines go (may be null); errors: where the one-line
-  // end messages go (may be null).
-  HeadlessHost(KeyScript script, std::FILE* log = nullptr, std::FILE* errors = stderr);
-
-  void setObserver(ScreenObserver* observer) { observer_ = observer; }
+  // errors: where the one-line end messages go (may be null).
+  explicit HeadlessHost(KeyScript script, std::FILE* errors = stderr);
 
   // At a wait point: first runs the script (unless a <tick N> hold is under
   // way): keys go into the buffer while it has room, a snapshot is written
@@ -33,7 +23,6 @@ class HeadlessHost : public pc::Host {
   // and the buffer is empty, the program ends with "key script ended" (3).
   void wait(pc::Pc& pc, pc::WaitFor what) override;
   void beep(int, int) override {}
-  void logEvent(std::string_view line) override;
 
   bool scriptEnded() const { return position_ >= script_.size() && holdLeft_ == 0; }
 
@@ -43,9 +32,12 @@ class HeadlessHost : public pc::Host {
   KeyScript script_;
   size_t position_ = 0;
   uint32_t holdLeft_ = 0;
-  std::FILE* log_;
   std::FILE* errors_;
-  ScreenObserver* observer_ = nullptr;
 };
+
+// Runs the program from the key script the session's options name; the
+// exit status.
+class Session;
+int runHeadless(Session& session);
 
 }  // namespace host

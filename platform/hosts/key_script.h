@@ -21,10 +21,6 @@ struct ScriptItem {
 
 using KeyScript = std::vector<ScriptItem>;
 
-// The key a plain character gives: its code and the scan code of its key on
-// a US keyboard.
-pc::Key keyForCharacter(uint8_t ch);
-
 // Parses a key script. On a fault returns false and sets error to a one-line
 // message naming the line and column ("line 3, column 7: unknown token <Foo>").
 bool parseKeyScript(std::string_view text, KeyScript& script, std::string& error);

@@ -5,7 +5,9 @@
 
 namespace host {
 
-std::string parseHostOptions(int argc, const char* const* argv, HostOptions& options) {
+namespace {
+
+std::string optionFault(int argc, const char* const* argv, HostOptions& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const auto value = [&](std::string& out) -> bool {
@@ -50,7 +52,14 @@ std::string parseHostOptions(int argc, const char* const* argv, HostOptions& opt
   return {};
 }
 
-std::string usageText(const ProgramInfo& program) {
+}  // namespace
+
+bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error) {
+  error = optionFault(argc, argv, options);
+  return error.empty();
+}
+
+std::string usageText(const pc::Program& program) {
   std::string name = program.name;
   return "usage: " + name + " [options]\n"
          "\n"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "platform/pc.h"
+#include "platform/program.h"
 
 namespace host {
 
@@ -20,16 +20,9 @@ struct HostOptions {
   bool version = false;
 };
 
-// A program as the hosts run it.
-struct ProgramInfo {
-  const char* name;   // "builder" or "runner"
-  const char* title;  // the window title
-  void (*entry)(pc::Pc& pc);
-};
+// Parses argv; false with a one-line description of the fault.
+bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error);
 
-// Parses argv; returns an empty string, or a one-line description of the fault.
-std::string parseHostOptions(int argc, const char* const* argv, HostOptions& options);
-
-std::string usageText(const ProgramInfo& program);
+std::string usageText(const pc::Program& program);
 
 }  // namespace host

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/timer.h"
+
 namespace host {
 
 namespace {
@@ -23,8 +25,7 @@ int pixelAt(const uint8_t* bytes, int x, int y) {
 }  // namespace
 
 uint64_t centisecondsAt(uint64_t tick) {
-  // A tick is 65,536 / 1,193,182 s.
-  return (tick * 6553600u + 596591u) / 1193182u;
+  return pc::tickTimeIn(tick, 100);
 }
 
 GifRecorder::~GifRecorder() {

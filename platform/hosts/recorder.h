@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/hosts/headless.h"
+#include "platform/hosts/session_host.h"
 #include "platform/screen.h"
 
 struct GifFileType;

@@ -1,12 +1,14 @@
-#include <cstdio>
-
-#include "platform/hosts/host_main.h"
+// Where no window host is built: the programs run headless only.
+#include "platform/hosts/session.h"
+#include "platform/hosts/window.h"
 
 namespace host {
 
-int runWindow(const HostOptions&, const ProgramInfo& program) {
-  std::fprintf(stderr, "%s: no display host is built; run headless with --keys FILE\n", program.name);
-  return 2;
+int runWindowWatched(Session& session, FrameWatcher*) {
+  session.report("no display host is built; run headless with --keys FILE");
+  return pc::kExitHostFault;
 }
+
+int runWindow(Session& session) { return runWindowWatched(session, nullptr); }
 
 }  // namespace host

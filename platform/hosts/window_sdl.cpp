@@ -1,5 +1,3 @@
-#include "platform/hosts/window_sdl.h"
-
 #include <SDL.h>
 
 #include <algorithm>
@@ -7,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/hosts/host_main.h"
-#include "platform/hosts/recorder.h"
-#include "platform/hosts/window_clock.h"
+#include "platform/hosts/session.h"
+#include "platform/hosts/window.h"
 #include "platform/hosts/window_keys.h"
+#include "platform/timer.h"
 #include "platform/hosts/window_sound.h"
 #include "platform/hosts/window_view.h"
 
@@ -25,21 +23,23 @@ using Clock = std::chrono::steady_clock;
 // than firing every missed tick at once.
 constexpr auto kLongestCatchUp = std::chrono::milliseconds(250);
 
-class WindowHost : public pc::Host {
+class WindowHost : public SessionHost {
  public:
-  WindowHost(const HostOptions& options, const ProgramInfo& program, std::FILE* log, FrameWatcher* watcher)
-      : options_(options), program_(program), log_(log), watcher_(watcher) {}
+  WindowHost(const HostOptions& options, const pc::Program& program, FrameWatcher* watcher)
+      : options_(options), program_(program), watcher_(watcher) {}
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
 
   // Opens the window; false with the reason when there is no display.
   bool open(std::string& error);
-  void setRecorder(GifRecorder* recorder) { recorder_ = recorder; }
 
   void wait(pc::Pc& pc, pc::WaitFor what) override;
   void beep(int frequencyHz, int ticks) override { speaker_.beep(frequencyHz, ticks); }
-  void logEvent(std::string_view line) override;
+  // After a failure its message stays on display until a key or a close.
+  void programEnded(pc::Pc& pc, int status) override {
+    if (status == pc::kExitFileFailure && !pc.exitMessage().empty()) holdUntilKeyOrClose(pc.screen());
+  }
 
   // Shows the screen when it differs from the frame on display (or always
   // when force is set).
@@ -57,13 +57,11 @@ class WindowHost : public pc::Host {
   bool createTextures();
   void destroyTextures();
   void fitUpscaled();
-  Clock::time_point nextDeadline() const { return start_ + tickTime(ticksFired_ + 1); }
+  Clock::time_point nextDeadline() const { return start_ + pc::tickTime(ticksFired_ + 1); }
 
   const HostOptions& options_;
-  const ProgramInfo& program_;
-  std::FILE* log_;
+  const pc::Program& program_;
   FrameWatcher* watcher_;
-  GifRecorder* recorder_ = nullptr;
 
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;
@@ -113,13 +111,6 @@ WindowHost::~WindowHost() {
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
-}
-
-void WindowHost::logEvent(std::string_view line) {
-  if (log_ == nullptr) return;
-  std::fwrite(line.data(), 1, line.size(), log_);
-  std::fputc('\n', log_);
-  std::fflush(log_);
 }
 
 bool WindowHost::open(std::string& error) {
@@ -333,7 +324,7 @@ void WindowHost::handleEvent(const SDL_Event& event) {
 }
 
 void WindowHost::wait(pc::Pc& pc, pc::WaitFor what) {
-  if (recorder_ != nullptr) recorder_->atWaitPoint(pc.screen(), pc.ticksElapsed());
+  observeWaitPoint(pc);
   // The work since the last wait point (a tick's passes, a key's echo) is
   // shown now, once.
   present(pc.screen(), false);
@@ -348,7 +339,7 @@ void WindowHost::wait(pc::Pc& pc, pc::WaitFor what) {
   for (;;) {
     if (closed_) {
       logEvent("window closed");
-      pc.exit(0);
+      pc.exit(pc::kExitNormal);
     }
     Clock::time_point now = Clock::now();
     if (what == pc::WaitFor::key && !pc.tickHooked()) {
@@ -371,7 +362,7 @@ void WindowHost::wait(pc::Pc& pc, pc::WaitFor what) {
     }
     Clock::time_point due = nextDeadline();
     if (now - due > kLongestCatchUp) {
-      start_ = now - tickTime(ticksFired_ + 1);
+      start_ = now - pc::tickTime(ticksFired_ + 1);
       due = now;
     }
     if (now >= due) {
@@ -405,47 +396,17 @@ void WindowHost::holdUntilKeyOrClose(const pc::Screen& screen) {
 
 }  // namespace
 
-int runWindowWatched(const HostOptions& options, const ProgramInfo& program, FrameWatcher* watcher) {
-  std::FILE* log = nullptr;
-  if (!options.logFile.empty()) {
-    log = std::fopen(options.logFile.c_str(), "a");
-    if (log == nullptr) {
-      std::fprintf(stderr, "%s: cannot open log file '%s'\n", program.name, options.logFile.c_str());
-      return 2;
-    }
+int runWindowWatched(Session& session, FrameWatcher* watcher) {
+  WindowHost window(session.options(), session.program(), watcher);
+  std::string error;
+  if (!window.open(error)) {
+    session.report("no display to open a window on (" + error + "); run headless with --keys FILE");
+    return pc::kExitHostFault;
   }
-  int status = 2;
-  {
-    WindowHost window(options, program, log, watcher);
-    std::string error;
-    if (!window.open(error)) {
-      std::fprintf(stderr, "%s: no display to open a window on (%s); run headless with --keys FILE\n",
-                   program.name, error.c_str());
-    } else {
-      GifRecorder recorder;
-      if (!options.recordFile.empty() && !recorder.open(options.recordFile, error)) {
-        std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
-      } else {
-        if (recorder.isOpen()) window.setRecorder(&recorder);
-        pc::Pc machine(window, options.drives);
-        status = runProgram(machine, program);
-        if (recorder.isOpen() && !recorder.finish(machine.screen(), machine.ticksElapsed(), error)) {
-          std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
-          if (status == 0) status = 2;
-        }
-        if (status == 1 && !machine.exitMessage().empty()) {
-          std::fprintf(stderr, "%s: %s\n", program.name, machine.exitMessage().c_str());
-          window.holdUntilKeyOrClose(machine.screen());
-        }
-      }
-    }
-  }
-  if (log != nullptr) std::fclose(log);
-  return status;
+  if (!session.open()) return pc::kExitHostFault;
+  return session.run(window);
 }
 
-int runWindow(const HostOptions& options, const ProgramInfo& program) {
-  return runWindowWatched(options, program, nullptr);
-}
+int runWindow(Session& session) { return runWindowWatched(session, nullptr); }
 
 }  // namespace host

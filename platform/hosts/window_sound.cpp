@@ -2,11 +2,12 @@
 
 #include <SDL.h>
 
+#include "platform/timer.h"
+
 namespace host {
 
 namespace {
 
-constexpr double kSecondsPerTick = 65536.0 / 1193182.0;
 // More queued sound than this and further beeps are dropped, so a program
 // that beeps in a loop cannot pile up minutes of sound.
 constexpr double kMaxQueuedSeconds = 2.0;
@@ -71,7 +72,7 @@ void Speaker::beep(int frequencyHz, int ticks) {
   silentSince_ = 0;
   const double queued = SDL_GetQueuedAudioSize(device_) / (2.0 * rate_);
   if (queued > kMaxQueuedSeconds) return;
-  const std::vector<int16_t> wave = squareWave(rate_, frequencyHz, ticks * kSecondsPerTick, 6000);
+  const std::vector<int16_t> wave = squareWave(rate_, frequencyHz, ticks * pc::kTickSeconds, 6000);
   SDL_QueueAudio(device_, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
 }
 

@@ -5,18 +5,15 @@
 
 #include <cstring>
 
+#include "runner/cars.h"
+
 namespace runner {
 
 namespace {
 
-// Offsets of the scan lines 3 above to 3 below a car's centre line from
-// the centre line's byte, by bank (the interleaved layout: even lines in
-// bank 0, odd lines 2000h further on). The same as carLineOffset, kept
-// here as a table so that a move needs no call per line.
-constexpr int kLineOffset[2][7] = {
-    {0x1F60, -0x50, 0x1FB0, 0, 0x2000, 0x50, 0x2050},
-    {-0x2050, -0x50, -0x2000, 0, -0x1FB0, 0x50, -0x1F60},
-};
+// Offsets of the scan lines 3 above to 3 below a car's centre line, by bank.
+constexpr const auto& kLineOffset = kCarLineOffsets.offset;
+static_assert(kLineOffset[0][0] == 0x1F60 && kLineOffset[1][6] == -0x1F60);
 
 // The centre-line offsets for which every byte that one step of a car
 // touches lies in the buffer: from the line three above (-50h in bank 0,

@@ -21,21 +21,23 @@ constexpr int kSlower = 10;  // speed codes above this make a train slower
 // Alt-F1..F10 carry codes for trains 6..29, which do not exist; such keys
 // change no speed.
 constexpr uint8_t speedCodeOf(uint8_t scan) {
+  constexpr auto fn = [](int n) { return pc::functionKey(n).scan; };
   switch (scan) {
-    case 0x3B: return 1;   // F1
-    case 0x3C: return 11;  // F2
-    case 0x3D: return 2;   // F3
-    case 0x3E: return 12;  // F4
-    case 0x3F: return 3;   // F5
-    case 0x40: return 13;  // F6
-    case 0x41: return 4;   // F7
-    case 0x42: return 14;  // F8
-    case 0x43: return 5;   // F9
-    case 0x44: return 15;  // F10
+    case fn(1): return 1;
+    case fn(2): return 11;
+    case fn(3): return 2;
+    case fn(4): return 12;
+    case fn(5): return 3;
+    case fn(6): return 13;
+    case fn(7): return 4;
+    case fn(8): return 14;
+    case fn(9): return 5;
+    case fn(10): return 15;
     default: break;
   }
-  if (scan >= 0x54 && scan <= 0x70) return static_cast<uint8_t>(scan - 0x54 + 11);  // Shift-F1 .. Alt-F9
-  if (scan == 0x71) return 30;                                                      // Alt-F10
+  // Shift-F1 .. Alt-F9 carry on in sequence from 11; Alt-F10 has 30.
+  if (scan >= pc::scan::shiftF1 && scan < pc::scan::altF10) return static_cast<uint8_t>(scan - pc::scan::shiftF1 + 11);
+  if (scan == pc::scan::altF10) return 30;
   return 0;
 }
 

@@ -7,8 +7,9 @@ namespace runner {
 namespace {
 
 // Positions of endA and endB inside a track node, as car records name them.
-constexpr int16_t kHeadsForEndA = 2;
-constexpr int16_t kHeadsForEndB = 20;
+// A car heading for its segment's end point heads for the node's endA.
+constexpr int16_t kHeadsForEndA = traxel::kHeadingForEnd;
+constexpr int16_t kHeadsForEndB = traxel::kHeadingForStart;
 
 // Puts a placed car on its node and draws it. A car that names no node of
 // this route, or no end of it, is drawn all the same but marks no node and

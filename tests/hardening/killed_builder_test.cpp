@@ -21,7 +21,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const fs::path kBuilder = fs::path(TRAXEL_BINARY_DIR) / "builder";
+const fs::path kBuilder = fs::path(TRAXEL_BUILDER);
 
 pid_t startBuilder(const fs::path& dir) {
   const pid_t pid = ::fork();

@@ -12,7 +12,7 @@ namespace {
 
 TEST(RouteRules, DemoRoutesKeepThem) {
   for (const char* name : {"MAINLINE", "FIGURE8", "YARD"}) {
-    const std::string file = testing_support::readFile(fs::path(TRAXEL_BINARY_DIR) / "routes" / (std::string(name) + ".RR"));
+    const std::string file = testing_support::readFile(fs::path(TRAXEL_DEMO_ROUTES_DIR) / (std::string(name) + ".RR"));
     ASSERT_FALSE(file.empty()) << name << " is not built";
     EXPECT_EQ(route_rules::routeFileFault(file), "") << name;
   }

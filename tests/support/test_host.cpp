@@ -21,7 +21,7 @@ host::KeyScript parseOrFail(const std::string& script) {
 }  // namespace
 
 std::filesystem::path freshDirectory(const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::path(TRAXEL_BINARY_DIR) / "test-files" / name;
+  const std::filesystem::path dir = std::filesystem::path(TRAXEL_TEST_FILES_DIR) / name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
@@ -35,22 +35,12 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 ScriptedPc::ScriptedPc(const std::string& script, pc::DriveMap drives)
-    : logStream_(open_memstream(&logBuffer_, &logSize_)),
-      host_(parseOrFail(script), logStream_, nullptr),
-      pc_(host_, std::move(drives)) {}
-
-ScriptedPc::~ScriptedPc() {
-  std::fclose(logStream_);
-  std::free(logBuffer_);
+    : host_(parseOrFail(script), nullptr), pc_(host_, std::move(drives)) {
+  host_.setLog(&log_);
 }
 
-std::string ScriptedPc::log() {
-  std::fflush(logStream_);
-  return std::string(logBuffer_, logSize_);
-}
+std::string ScriptedPc::log() { return log_.text; }
 
-int ScriptedPc::run(void (*entry)(pc::Pc&)) {
-  return runWith([entry](pc::Pc& p) { entry(p); });
-}
+int ScriptedPc::run(void (*entry)(pc::Pc&)) { return runWith(entry); }
 
 }  // namespace testing_support

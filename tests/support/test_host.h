@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/hosts/headless.h"
-#include "platform/pc.h"
+#include "platform/program.h"
 
 namespace testing_support {
 
@@ -22,7 +22,6 @@ class ScriptedPc {
  public:
   // The test fails (ADD_FAILURE) when the script does not parse.
   explicit ScriptedPc(const std::string& script, pc::DriveMap drives = {});
-  ~ScriptedPc();
   ScriptedPc(const ScriptedPc&) = delete;
   ScriptedPc& operator=(const ScriptedPc&) = delete;
 
@@ -37,18 +36,21 @@ class ScriptedPc {
   // Runs any callable taking the PC, e.g. a lambda over a state struct.
   template <typename F>
   int runWith(F&& body) {
-    try {
-      body(pc_);
-      pc_.exit(0);
-    } catch (const pc::ProgramExit& end) {
-      return end.status;
-    }
+    return pc::runOnPc(pc_, body);
   }
 
  private:
-  char* logBuffer_ = nullptr;
-  size_t logSize_ = 0;
-  std::FILE* logStream_;
+  // The event lines, kept in memory.
+  class MemoryLog : public pc::EventLog {
+   public:
+    void logEvent(std::string_view line) override {
+      text.append(line);
+      text += '\n';
+    }
+    std::string text;
+  };
+
+  MemoryLog log_;
   host::HeadlessHost host_;
   pc::Pc pc_;
 };

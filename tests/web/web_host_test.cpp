@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/hosts/key_script.h"
+#include "platform/program.h"
 #include "platform/hosts/snapshot.h"
 #include "support/test_host.h"
 
@@ -24,7 +25,7 @@ using host::web::Clock;
 using host::web::kTickMs;
 using host::web::PageInput;
 
-PageInput keyInput(char ch) { return {PageInput::Kind::key, host::keyForCharacter(static_cast<uint8_t>(ch)), 0}; }
+PageInput keyInput(char ch) { return {PageInput::Kind::key, pc::keyForCharacter(static_cast<uint8_t>(ch)), 0}; }
 
 // The page as a test plays it. Virtual time: input comes in batches, the
 // next one each time the host goes idle, as a browser test hands over the
@@ -99,14 +100,7 @@ class FakePage : public host::web::Page {
   void logEvent(std::string_view line) override { events.emplace_back(line); }
 };
 
-int runOn(pc::Pc& machine, const std::function<void(pc::Pc&)>& body) {
-  try {
-    body(machine);
-    machine.exit(0);
-  } catch (const pc::ProgramExit& end) {
-    return end.status;
-  }
-}
+int runOn(pc::Pc& machine, const std::function<void(pc::Pc&)>& body) { return pc::runOnPc(machine, body); }
 
 // A program shaped like the runner: a line is typed at a prompt, then the
 // timer tick is hooked and every tick plots a point and takes at most one

@@ -11,7 +11,7 @@
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--probe") == 0) {
-    const host::ProgramInfo* program = window_testing::probeProgram(argv[2]);
+    const pc::Program* program = window_testing::probeProgram(argv[2]);
     if (program == nullptr) {
       std::fprintf(stderr, "no probe '%s'\n", argv[2]);
       return 2;

@@ -139,7 +139,7 @@ void trainsProbe(pc::Pc& pc) {
   }
 }
 
-const host::ProgramInfo kProbes[] = {
+const pc::Program kProbes[] = {
     {"probe", "Traxel window probe: keys", &keysProbe},
     {"probe", "Traxel window probe: picture", &pictureProbe},
     {"probe", "Traxel window probe: ticks", &ticksProbe},
@@ -148,7 +148,7 @@ const host::ProgramInfo kProbes[] = {
 
 }  // namespace
 
-const host::ProgramInfo* probeProgram(const std::string& name) {
+const pc::Program* probeProgram(const std::string& name) {
   for (const auto& probe : kProbes) {
     if (std::string(probe.title) == "Traxel window probe: " + name) return &probe;
   }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/hosts/options.h"
+#include "platform/program.h"
 
 namespace window_testing {
 
@@ -15,7 +15,7 @@ namespace window_testing {
 // "ticks": hooks the timer tick, logs "ticks N ms M cpu C" for 36 ticks
 //   counted from the fifth, then logs keys as "keys" does.
 // "trains": five blocks that move every tick, as trains do, until closed.
-const host::ProgramInfo* probeProgram(const std::string& name);
+const pc::Program* probeProgram(const std::string& name);
 
 // The test binary itself, for starting probes.
 std::string selfPath();

@@ -16,8 +16,8 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-const std::string kBuilder = std::string(TRAXEL_BINARY_DIR) + "/builder";
-const std::string kRunner = std::string(TRAXEL_BINARY_DIR) + "/runner";
+const std::string kBuilder = std::string(TRAXEL_BUILDER);
+const std::string kRunner = std::string(TRAXEL_RUNNER);
 const std::string kBuilderTitle = "TRAXEL Railroad Route Builder";
 const std::string kRunnerTitle = "TRAXEL Railroad";
 
@@ -107,7 +107,7 @@ TEST_F(ProgramWindow, ClosingTheBuilderInTheSketchIsEscAndKeepsTheOldRoute) {
 TEST_F(ProgramWindow, RunnerShowsTheScreensTheKeyScriptShows) {
   // The demo route MAINLINE (the build makes it from routes/MAINLINE.keys);
   // the runner's screens on it, headless.
-  const fs::path route = fs::path(TRAXEL_BINARY_DIR) / "routes" / "MAINLINE.RR";
+  const fs::path route = fs::path(TRAXEL_DEMO_ROUTES_DIR) / "MAINLINE.RR";
   ASSERT_TRUE(fs::exists(route)) << "the build did not make the demo route " << route;
   fs::copy_file(route, dir_ / "MAINLINE.RR");
   const fs::path snaps = dir_ / "snaps";

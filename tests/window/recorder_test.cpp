@@ -214,9 +214,9 @@ namespace {
 // key scripts (build/docs/demo.gif), so the picture always shows what the
 // programs do.
 TEST(Recorder, ReadmePictureIsWhatTheBuildRecords) {
-  const std::string built = testing_support::readFile(std::string(TRAXEL_BINARY_DIR) + "/docs/demo.gif");
+  const std::string built = testing_support::readFile(std::string(TRAXEL_DEMO_GIF));
   ASSERT_FALSE(built.empty()) << "the build did not record build/docs/demo.gif";
-  const Decoded decoded = decode(std::string(TRAXEL_BINARY_DIR) + "/docs/demo.gif");
+  const Decoded decoded = decode(std::string(TRAXEL_DEMO_GIF));
   ASSERT_TRUE(decoded.ok);
   EXPECT_GT(decoded.frames.size(), 100u);  // trains running, not a still
   EXPECT_EQ(testing_support::readFile(std::string(TRAXEL_SOURCE_DIR) + "/docs/demo.gif"), built)

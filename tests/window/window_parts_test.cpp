@@ -1,13 +1,12 @@
 // The window host's parts that need no display: the picture's place and
-// shape, the screen's colours, the key translation, the tick clock and the
-// speaker's wave.
+// shape, the screen's colours, the key translation and the speaker's wave.
 #include <gtest/gtest.h>
 
 #include "platform/hosts/recorder.h"
-#include "platform/hosts/window_clock.h"
 #include "platform/hosts/window_keys.h"
 #include "platform/hosts/window_sound.h"
 #include "platform/hosts/window_view.h"
+#include "platform/timer.h"
 
 namespace {
 
@@ -190,21 +189,9 @@ TEST(WindowKeys, TextGivesAsciiCharactersWithUsScanCodes) {
   EXPECT_EQ(keys[2].ch, 'c');
 }
 
-TEST(WindowClock, TicksFallDueOnAbsoluteDeadlines) {
-  using std::chrono::nanoseconds;
-  EXPECT_EQ(host::tickTime(0), nanoseconds(0));
-  EXPECT_EQ(host::tickTime(1), nanoseconds(54925401));  // 65,536 / 1,193,182 s
-  // 1,193,182 ticks are exactly 65,536 s: no drift however long it runs.
-  EXPECT_EQ(host::tickTime(1193182), std::chrono::seconds(65536));
-  EXPECT_EQ(host::tickTime(10 * 1193182ull), std::chrono::seconds(655360));
-  // A day of ticks is a day.
-  const auto day = host::tickTime(1573040);  // 86,400 s x 18.2065 Hz
-  EXPECT_NEAR(std::chrono::duration<double>(day).count(), 86400.0, 0.2);
-}
-
 TEST(Speaker, SquareWaveHasTheAskedPitchAndLength) {
   // The builder's beep: 800 Hz for 4 ticks.
-  const double seconds = 4 * 65536.0 / 1193182.0;
+  const double seconds = 4 * pc::kTickSeconds;
   const std::vector<int16_t> wave = host::squareWave(48000, 800, seconds, 6000);
   ASSERT_EQ(wave.size(), 10546u);  // 0.2197 s at 48 kHz
   int rises = 0;

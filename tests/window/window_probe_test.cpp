@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/hosts/snapshot.h"
+#include "platform/timer.h"
 #include "support/test_host.h"
 #include "window/display.h"
 #include "window/probe.h"
@@ -139,12 +140,14 @@ TEST_F(WindowProbe, TicksComeAtThePcRateWithoutBusyWaiting) {
   }));
   int ticks = 0, ms = 0, cpu = 0;
   ASSERT_EQ(std::sscanf(line.c_str(), "ticks %d ms %d cpu %d", &ticks, &ms, &cpu), 3) << line;
-  // 36 ticks of 65,536 / 1,193,182 s: 1,977 ms.
+  // 36 ticks at the PC's rate take 1,977 ms; the time they took is held to
+  // that within 1.5 %, whatever else the machine does.
   EXPECT_EQ(ticks, 36);
-  EXPECT_GE(ms, 1947);
-  EXPECT_LE(ms, 2007);
-  // Sleeping between ticks, not spinning or polling every millisecond.
-  EXPECT_LT(cpu, 100) << "processor time while waiting for 36 ticks";
+  const double expected = std::chrono::duration<double, std::milli>(pc::tickTime(36)).count();
+  EXPECT_NEAR(ms, expected, 0.015 * expected);
+  // Sleeping between ticks, not spinning or polling every millisecond: a
+  // twentieth of the time taken at the most.
+  EXPECT_LT(cpu, 0.05 * ms) << "processor time while waiting for 36 ticks";
   EXPECT_EQ(endByClosing(), 0);
 }
 

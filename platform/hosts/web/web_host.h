@@ -20,11 +20,11 @@
 
 #include "platform/pc.h"
 #include "platform/screen.h"
+#include "platform/timer.h"
 
 namespace host::web {
 
-// One time between two ticks: 65,536 / 1,193,182 seconds, in milliseconds.
-inline constexpr double kTickMs = 65536.0 * 1000.0 / 1193182.0;
+using pc::kTickMs;
 // When the page falls further behind than this (a tab in the background,
 // a laptop asleep), the missed ticks are dropped rather than run at once.
 inline constexpr double kMaxLagMs = 8 * kTickMs;

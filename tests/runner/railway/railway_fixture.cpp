@@ -118,7 +118,7 @@ void RailwayTest::placeCar(int k, int x, int y, int node, int endOffset) {
 
 void RailwayTest::placeTrain(int train, int x, int y, int stepX, int stepY, int node, int endOffset) {
   const int first = runner::kLeadCar[train];
-  for (int i = 0; i < runner::kCarsInTrain[train]; ++i) {
+  for (int i = 0; i < traxel::kCarsPerTrain[train]; ++i) {
     placeCar(first + i, x + i * stepX, y + i * stepY, node, endOffset);
   }
 }

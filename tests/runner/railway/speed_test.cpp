@@ -37,7 +37,7 @@ class SpeedControl : public RailwayTest {
   bool reversed(int train, runner::EndRef placedToward) {
     const int first = runner::kLeadCar[train];
     bool all = true;
-    for (int k = first; k < first + runner::kCarsInTrain[train]; ++k) {
+    for (int k = first; k < first + traxel::kCarsPerTrain[train]; ++k) {
       all = all && car(k).targetEnd == runner::partnerOf(placedToward);
     }
     return all;

@@ -74,7 +74,7 @@ void writeTypicalRoad(const fs::path& path) {
 // The builder program, sketching the road and placing train 1 as the user
 // would, writes exactly this file.
 TEST(TypicalRoad, IsTheFileTheBuilderWrites) {
-  const fs::path builder = fs::path(TRAXEL_BINARY_DIR) / "builder";
+  const fs::path builder = fs::path(TRAXEL_BUILDER);
   if (!fs::exists(builder)) GTEST_SKIP() << "no builder program at " << builder;
   const fs::path dir = freshDirectory("typical-road-builder");
   std::string keys = "xROAD<Enter>D";

@@ -16,37 +16,35 @@
 
   // ---- Keys ----------------------------------------------------------------
 
-  // Scan codes of the US keyboard's character keys, by character code.
-  const SCAN_OF = (() => {
-    const table = new Uint8Array(128);
-    const rows = ['1234567890-=', 'qwertyuiop[]', "asdfghjkl;'`", '\\zxcvbnm,./'];
-    const shifted = ['!@#$%^&*()_+', 'QWERTYUIOP{}', 'ASDFGHJKL:"~', '|ZXCVBNM<>?'];
-    const firstScan = [2, 16, 30, 43];
-    rows.forEach((row, r) => {
-      for (let i = 0; i < row.length; i++) {
-        table[row.charCodeAt(i)] = firstScan[r] + i;
-        table[shifted[r].charCodeAt(i)] = firstScan[r] + i;
-      }
-    });
-    table[32] = 57;
-    return table;
-  })();
+  // The PC's keys come from the programs' own table (traxel_key_table in
+  // the WebAssembly), by the names key scripts use; it is read once the
+  // module has started.
+  const keyTable = {
+    named: new Map(),         // 'Esc' -> [character code, scan code]
+    scanOf: new Uint8Array(128),  // scan code of each printable character
 
-  // The keypad by physical key, whatever NumLock says; the grey cursor keys
-  // give the same codes.
-  const KEYPAD = {
-    Numpad7: 71, Home: 71, Numpad8: 72, ArrowUp: 72, Numpad9: 73, PageUp: 73,
-    NumpadSubtract: 74,
-    Numpad4: 75, ArrowLeft: 75, Numpad5: 76, Numpad6: 77, ArrowRight: 77,
-    NumpadAdd: 78,
-    Numpad1: 79, End: 79, Numpad2: 80, ArrowDown: 80, Numpad3: 81, PageDown: 81,
-    Numpad0: 82, Insert: 82, NumpadDecimal: 83, Delete: 83,
+    load(text) {
+      for (const line of text.split('\n')) {
+        const words = line.split(' ');
+        if (words[0] === 'chars') {
+          for (let i = 1; i < words.length; i++) this.scanOf[31 + i] = Number(words[i]);
+        } else if (words.length === 3) {
+          this.named.set(words[0], [Number(words[1]), Number(words[2])]);
+        }
+      }
+    },
   };
 
-  // Keys with a character code of their own, by physical key.
-  const NAMED = {
-    Escape: [27, 1], Enter: [13, 28], NumpadEnter: [13, 28], Backspace: [8, 14],
-    Tab: [9, 15],
+  // The keypad by physical key, whatever NumLock says (the grey cursor keys
+  // give the same codes), and the other keys with a name of their own.
+  const KEY_NAME = {
+    Numpad7: 'Home', Home: 'Home', Numpad8: 'Up', ArrowUp: 'Up', Numpad9: 'PgUp', PageUp: 'PgUp',
+    NumpadSubtract: 'KP-',
+    Numpad4: 'Left', ArrowLeft: 'Left', Numpad5: 'KP5', Numpad6: 'Right', ArrowRight: 'Right',
+    NumpadAdd: 'KP+',
+    Numpad1: 'End', End: 'End', Numpad2: 'Down', ArrowDown: 'Down', Numpad3: 'PgDn', PageDown: 'PgDn',
+    Numpad0: 'Ins', Insert: 'Ins', NumpadDecimal: 'Del', Delete: 'Del',
+    Escape: 'Esc', Enter: 'Enter', NumpadEnter: 'Enter', Backspace: 'Backspace', Tab: 'Tab',
   };
 
   // The PC's key (character code, scan code) for a key press, or null for a
@@ -56,16 +54,15 @@
   function pcKey(event) {
     const fn = /^F([1-9]|10)$/.exec(event.code);
     if (fn) {
-      const base = event.altKey ? 104 : event.ctrlKey ? 94 : event.shiftKey ? 84 : 59;
-      return [0, base + Number(fn[1]) - 1];
+      const shift = event.altKey ? 'A-' : event.ctrlKey ? 'C-' : event.shiftKey ? 'S-' : '';
+      return keyTable.named.get(shift + event.code) || null;
     }
-    if (event.code in KEYPAD) return [0, KEYPAD[event.code]];
-    if (event.code in NAMED) return NAMED[event.code];
+    if (event.code in KEY_NAME) return keyTable.named.get(KEY_NAME[event.code]) || null;
     const altGraph = event.getModifierState && event.getModifierState('AltGraph');
     if ((event.ctrlKey || event.altKey || event.metaKey) && !altGraph) return null;
     if (event.key.length === 1) {
       const ch = event.key.charCodeAt(0);
-      if (ch >= 32 && ch < 127) return [ch, SCAN_OF[ch]];
+      if (ch >= 32 && ch < 127) return [ch, keyTable.scanOf[ch]];
     }
     return null;
   }
@@ -667,6 +664,7 @@
     traxelPage: pcPage,
     onRuntimeInitialized: () => {
       timing.runtimeMs = performance.now();
+      keyTable.load(Module.ccall('traxel_key_table', 'string', [], []));
       ready();
     },
     print: (text) => console.log(text),

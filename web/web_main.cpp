@@ -1,18 +1,20 @@
-// The page's way into the programs: traxel_run starts the builder or the
-// runner on a fresh PC and returns, through the page's promise, when the
-// program has ended. The page's side of every call below is the object
+// The page's main: the builder and the runner on the web host. traxel_run
+// starts one of them on a fresh PC and returns, through the page's promise,
+// when the program has ended. The page's side of every call below is the object
 // Module.traxelPage in traxel.js.
 #include <emscripten.h>
 
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 
-#include "builder/builder.h"
+#include "builder/program.h"
 #include "platform/hosts/web/web_host.h"
-#include "platform/pc.h"
-#include "runner/runner.h"
+#include "platform/keyboard.h"
+#include "platform/program.h"
+#include "runner/program.h"
 
 // clang-format off
 EM_JS(double, traxel_page_now, (), {
@@ -87,26 +89,27 @@ class BrowserPage : public host::web::Page {
   }
 };
 
-// The programs' tables, zeroed at the start of every run as on a fresh PC.
-builder::BuilderState builderState;
-runner::RunnerState runnerState;
-
-int runOnPc(pc::Pc& machine, int program) {
-  try {
-    if (program == 0) {
-      builderState = builder::BuilderState{};
-      builder::runBuilder(builderState, machine);
-    } else {
-      runnerState = runner::RunnerState{};
-      runner::runRunner(runnerState, machine);
-    }
-    machine.exit(0);
-  } catch (const pc::ProgramExit& end) {
-    return end.status;
-  }
-}
+// The programs the page offers, by the number the page gives.
+const pc::Program* const kPrograms[] = {&builder::kProgram, &runner::kProgram};
 
 }  // namespace
+
+// The keyboard as the page needs it, from the one table the programs and the
+// other hosts use: a line "name ch scan" for every named key (the key
+// scripts' names: Esc, Home, KP5, F1, S-F1, ...), then a line "chars"
+// followed by the scan code of each character from 32 to 126.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* traxel_key_table() {
+  static const std::string table = [] {
+    std::string text;
+    for (const pc::NamedKey& k : pc::namedKeys()) {
+      text += std::string(k.name) + " " + std::to_string(k.key.ch) + " " + std::to_string(k.key.scan) + "\n";
+    }
+    text += "chars";
+    for (int ch = 32; ch < 127; ++ch) text += " " + std::to_string(pc::keyForCharacter(static_cast<uint8_t>(ch)).scan);
+    return text + "\n";
+  }();
+  return table.c_str();
+}
 
 // program: 0 the builder, 1 the runner. virtualClock: 0 real time, 1
 // virtual time. Drives map to the page's current directory.
@@ -115,7 +118,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int traxel_run(int program, int virtualClock) {
   host::web::WebHost host(page, virtualClock != 0 ? host::web::Clock::virtualTime
                                                   : host::web::Clock::real);
   auto machine = std::make_unique<pc::Pc>(host);
-  const int status = runOnPc(*machine, program);
+  const int status = pc::runProgram(*machine, *kPrograms[program == 0 ? 0 : 1]);
   traxel_page_show(machine->screen().bytes(), pc::kScreenBytes);
   traxel_page_ended(status, machine->exitMessage().c_str());
   return status;

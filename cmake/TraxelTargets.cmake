@@ -1,0 +1,36 @@
+# How every target of the project is set up.
+#
+# traxel_target(TARGET [ROOTS folder...])
+#   Warnings on for the target's own sources, and its include root: a folder
+#   in the build tree that holds a link to each named source folder and to
+#   nothing else. A target includes "platform/pc.h" through it, and a header
+#   of a folder it was not given (the platform reaching up into a program)
+#   is not found: the upward include fails to compile. Roots of the targets
+#   linked PUBLIC come along with them.
+#
+# TRAXEL_ROOT is the repository's top folder; the web build sets it too.
+include_guard(GLOBAL)
+
+if(NOT DEFINED TRAXEL_ROOT)
+  get_filename_component(TRAXEL_ROOT "${CMAKE_CURRENT_LIST_DIR}/.." ABSOLUTE)
+endif()
+
+function(traxel_target target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ROOTS")
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(arg_ROOTS)
+    set(root "${CMAKE_BINARY_DIR}/include-roots/${target}")
+    file(MAKE_DIRECTORY "${root}")
+    foreach(folder IN LISTS arg_ROOTS)
+      if(NOT IS_SYMLINK "${root}/${folder}")
+        file(CREATE_LINK "${TRAXEL_ROOT}/${folder}" "${root}/${folder}" SYMBOLIC)
+      endif()
+    endforeach()
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      target_include_directories(${target} PRIVATE "${root}")
+    else()
+      target_include_directories(${target} PUBLIC "${root}")
+    endif()
+  endif()
+endfunction()
