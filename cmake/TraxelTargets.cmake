@@ -34,3 +34,21 @@ function(traxel_target target)
     endif()
   endif()
 endfunction()
+
+# traxel_program(NAME SOURCES...)
+#   A program: its logic as the library traxel_NAME_logic (from SOURCES and
+#   its folder's program.cpp, on the PC model and the shared route format),
+#   and, natively, the program NAME on the native hosts, built at build/NAME
+#   and installed as traxel-NAME, a name no other program has.
+function(traxel_program name)
+  add_library(traxel_${name}_logic STATIC ${ARGN} program.cpp)
+  target_link_libraries(traxel_${name}_logic PUBLIC traxel_common traxel_platform)
+  traxel_target(traxel_${name}_logic ROOTS ${name})
+  if(NOT EMSCRIPTEN)
+    add_executable(${name} main.cpp)
+    target_link_libraries(${name} PRIVATE traxel_${name}_logic traxel_hosts)
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+    traxel_target(${name})
+    install(PROGRAMS $<TARGET_FILE:${name}> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME traxel-${name})
+  endif()
+endfunction()

@@ -16,6 +16,16 @@ struct Program {
   void (*entry)(Pc& pc);
 };
 
+// The entry of a program whose tables are one State struct and whose run
+// is run(state, pc): the tables live for the whole run and start zeroed,
+// as on a fresh PC.
+template <typename State, void (*run)(State&, Pc&)>
+void runOnZeroedState(Pc& pc) {
+  static State state;
+  state = State{};
+  run(state, pc);
+}
+
 // Runs body(pc, context) until the program ends, by returning (status 0) or
 // by Pc::exit; returns its exit status. Every host and the tests run
 // programs through it: it is the one place that catches ProgramExit.

@@ -4,17 +4,6 @@
 
 namespace runner {
 
-namespace {
-
-RunnerState state;  // the runner's tables, for the whole run
-
-void run(pc::Pc& pc) {
-  state = RunnerState{};
-  runRunner(state, pc);
-}
-
-}  // namespace
-
-const pc::Program kProgram = {"runner", "TRAXEL Railroad", &run};
+const pc::Program kProgram = {"runner", "TRAXEL Railroad", &pc::runOnZeroedState<RunnerState, runRunner>};
 
 }  // namespace runner
