@@ -1,6 +1,9 @@
 #include "platform/hosts/host_main.h"
 
+#include <csignal>
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #include "platform/hosts/headless.h"
 #include "platform/hosts/options.h"
@@ -9,7 +12,9 @@
 
 namespace host {
 
-int hostMain(int argc, const char* const* argv, const pc::Program& program) {
+namespace {
+
+int runHost(int argc, const char* const* argv, const pc::Program& program) {
   HostOptions options;
   std::string fault;
   if (!parseHostOptions(argc, argv, options, fault)) {
@@ -26,6 +31,25 @@ int hostMain(int argc, const char* const* argv, const pc::Program& program) {
   }
   Session session(options, program);
   return options.keysFile.empty() ? runWindow(session) : runHeadless(session);
+}
+
+}  // namespace
+
+int hostMain(int argc, const char* const* argv, const pc::Program& program) {
+  // A file-size limit (ulimit -f) shows as a write that fails (EFBIG),
+  // which the file services report as a full disk, and the log and the
+  // recording as a file that cannot be written, instead of a signal that
+  // ends the program with a file half made.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // Nothing the host's limits cause ends the program by an exception.
+  try {
+    return runHost(argc, argv, program);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory\n", program.name);
+  } catch (const std::exception& fault) {
+    std::fprintf(stderr, "%s: %s\n", program.name, fault.what());
+  }
+  return pc::kExitHostFault;
 }
 
 }  // namespace host
