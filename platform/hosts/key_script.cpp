@@ -210,12 +210,13 @@ bool KeyScriptParser::fault(const std::string& what) {
   return false;
 }
 
-bool KeyScriptParser::add(const ScriptItem& item) {
-  if (script_.push_back(item)) return true;
+bool KeyScriptParser::noRoom() {
   outOfMemory_ = true;
   error_ = "too large to hold in memory";
   return false;
 }
+
+bool KeyScriptParser::add(const ScriptItem& item) { return script_.push_back(item) || noRoom(); }
 
 bool KeyScriptParser::endToken() {
   inToken_ = false;
@@ -270,11 +271,7 @@ bool KeyScriptParser::feed(std::string_view piece) {
     size_t plain = i;
     while (plain < piece.size() && piece[plain] != '<' && piece[plain] != '\n' && piece[plain] != '\r') ++plain;
     if (plain > i) {
-      if (!script_.appendCharacters(piece.substr(i, plain - i))) {
-        outOfMemory_ = true;
-        error_ = "too large to hold in memory";
-        return false;
-      }
+      if (!script_.appendCharacters(piece.substr(i, plain - i))) return noRoom();
       column_ += plain - i;
       i = plain;
       continue;

@@ -116,6 +116,7 @@ class KeyScriptParser {
 
  private:
   bool fault(const std::string& what);
+  bool noRoom();
   bool add(const ScriptItem& item);
   bool endToken();
 

@@ -44,9 +44,10 @@ mkdir "$work/folder.keys"
 expect 2 "cannot read key script '$work/folder.keys'" -- --keys "$work/folder.keys"
 
 # A snapshot name stays inside the working directory: one that would leave
-# it is a fault of the script, found before the program starts.
+# it is a fault of the script, found before the program starts. (The names
+# lead into $work, so that a program that wrote them writes nowhere else.)
 mkdir "$work/inside"
-for name in ../x /x / x/../../x ..; do
+for name in ../x "$work/x" "$work/" x/../../x ..; do
   printf 'ab\ncd<snap %s>' "$name" > "$work/snap.keys"
   (cd "$work/inside" && expect 2 "line 2, column 3: <snap NAME> needs a relative path that stays inside the working directory" -- --keys "$work/snap.keys")
   failures=$((failures + $?))

@@ -209,9 +209,14 @@ TEST(KeyScript, HeldInNoMoreThanItsTextTakes) {
   constexpr size_t kTextBytes = 4u << 20;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    // On lines of a hundred units, as a person lays a long script out.
     std::string text;
-    text.reserve(kTextBytes + 16);
-    while (text.size() < kTextBytes) text += c.unit;
+    text.reserve(kTextBytes + 1024);
+    size_t units = 0;
+    while (text.size() < kTextBytes) {
+      text += c.unit;
+      if (++units % 100 == 0) text += '\n';
+    }
     // The peak from here on, as the kernel counts it.
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = statusKilobytes("VmRSS:");
@@ -221,7 +226,7 @@ TEST(KeyScript, HeldInNoMoreThanItsTextTakes) {
     const long peak = statusKilobytes("VmHWM:");
     ASSERT_GT(before, 0);
     ASSERT_GE(peak, before) << "the peak could not be reset";
-    EXPECT_EQ(script.size(), text.size() / std::string(c.unit).size());
+    EXPECT_EQ(script.size(), units);
     EXPECT_LE(static_cast<size_t>(peak - before), 2 * text.size() / 1024)
         << "grew by " << (peak - before) << " kB for " << text.size() / 1024 << " kB of script";
   }
