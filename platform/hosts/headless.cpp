@@ -64,7 +64,12 @@ bool readKeyScript(const std::string& path, KeyScript& script, std::string& erro
   }
   // The text is parsed as it is read; only the items are held. They never
   // take more bytes than the text, so a file's length is room enough (a
-  // pipe's or a device's items are held as they come).
+  // pipe's or a device's items are held as they come). An endless script
+  // (--keys /dev/zero) is too large to hold once it would take half the
+  // machine's memory, before it starves the machine, limit or no limit.
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0) script.limitHeldBytes(static_cast<size_t>(pages) / 2 * static_cast<size_t>(pageSize));
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     script.reserve(static_cast<size_t>(info.st_size));

@@ -43,6 +43,7 @@ KeyScript::KeyScript(const KeyScript& other) { *this = other; }
 KeyScript& KeyScript::operator=(const KeyScript& other) {
   if (this == &other) return *this;
   clear();
+  limit_ = other.limit_;
   if (!reserve(other.size_) || !append(other.bytes_, other.size_)) throw std::bad_alloc();
   items_ = other.items_;
   return *this;
@@ -57,11 +58,13 @@ KeyScript& KeyScript::operator=(KeyScript&& other) noexcept {
   size_ = std::exchange(other.size_, 0);
   capacity_ = std::exchange(other.capacity_, 0);
   items_ = std::exchange(other.items_, 0);
+  limit_ = std::exchange(other.limit_, SIZE_MAX);
   return *this;
 }
 
 bool KeyScript::reserve(size_t textBytes) {
   if (textBytes <= capacity_) return true;
+  if (textBytes > limit_) return false;
   void* grown = std::realloc(bytes_, textBytes);
   if (grown == nullptr) return false;
   bytes_ = static_cast<char*>(grown);
@@ -78,6 +81,7 @@ bool KeyScript::append(const void* bytes, size_t count) {
     if (need < size_) return false;
     size_t grown = std::max<size_t>(capacity_ + capacity_ / 2, 4096);
     if (grown < need) grown = need;
+    if (grown > limit_) grown = std::max(need, limit_);
     if (!reserve(grown)) return false;
   }
   std::memcpy(bytes_ + size_, bytes, count);

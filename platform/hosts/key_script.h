@@ -71,6 +71,8 @@ class KeyScript {
   // Room for the items of a script text of this many bytes (they never
   // take more); false when there is no memory for it.
   bool reserve(size_t textBytes);
+  // The most bytes the items may take; more is as if there were no memory.
+  void limitHeldBytes(size_t bytes) { limit_ = bytes; }
   void clear();
 
   size_t size() const { return items_; }
@@ -90,6 +92,7 @@ class KeyScript {
   size_t size_ = 0;
   size_t capacity_ = 0;
   size_t items_ = 0;
+  size_t limit_ = SIZE_MAX;
 };
 
 // The longest snapshot name: NAME.pbm must still be a path the host can open.

@@ -31,7 +31,11 @@ uint64_t centisecondsAt(uint64_t tick) {
 }
 
 GifRecorder::~GifRecorder() {
-  if (gif_ != nullptr) EGifCloseFile(gif_, &gifError_);
+  // A recording never finished (its run ended by an exception) is not left torn.
+  if (gif_ != nullptr) {
+    EGifCloseFile(gif_, &gifError_);
+    removeFile();
+  }
   if (fd_ >= 0) ::close(fd_);
 }
 

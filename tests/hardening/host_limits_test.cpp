@@ -36,7 +36,12 @@ std::string demoRoute(const char* name) {
 const char kRunnerSession[] = "RMAINLINE<Enter><F1><F1><F3><F3><F5><tick 400><Esc>Q";
 
 void expectOneLine(const ProcessRun& run, const std::string& wanted) {
-  const std::vector<std::string> lines = textLines(run.errors);
+  std::vector<std::string> lines;
+  for (const std::string& line : textLines(run.errors)) {
+    // AddressSanitizer's own note of an allocation it refused (see memoryLimit).
+    if (line.rfind("==", 0) == 0 && line.find("WARNING: AddressSanitizer failed to allocate") != std::string::npos) continue;
+    lines.push_back(line);
+  }
   ASSERT_EQ(lines.size(), 1u) << run.errors;
   EXPECT_NE(lines[0].find(wanted), std::string::npos) << run.errors;
 }
