@@ -235,15 +235,6 @@ bool isPendingName(const std::string& name, const std::string& prefix) {
   return name.size() == prefix.size() + kUniqueLength && name.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string uniqueSuffix() {
-  static std::minstd_rand random(static_cast<unsigned>(::getpid()) ^
-                                 static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  std::string suffix;
-  for (size_t i = 0; i < kUniqueLength; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
-  return suffix;
-}
-
 // True when the name still leads to the file open as fd.
 bool nameLeadsTo(const std::string& path, int fd) {
   struct stat named {};
@@ -274,6 +265,17 @@ void removeDeadSaves(const fs::path& target) {
     ::close(fd);
   }
 }
+
+#if defined(__linux__)
+std::string uniqueSuffix() {
+  static std::minstd_rand random(static_cast<unsigned>(::getpid()) ^
+                                 static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::string suffix;
+  for (size_t i = 0; i < kUniqueLength; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
+  return suffix;
+}
+#endif
 
 // Gives the finished, unnamed new content (fd) a hidden name beside the
 // target, from which one rename puts it in place.
