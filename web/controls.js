@@ -338,6 +338,9 @@
       updateSwitches(view.switches);
     }
     if (program === 'builder') {
+      // Keypad 5 takes back a move in the sketch; placing trains has no use for it.
+      const centre = panel.querySelector('.pad .centre');
+      centre.disabled = view.phase !== 'sketch';
       panel.querySelector('.pen-down').setAttribute('aria-pressed', String(view.pen === 1));
       panel.querySelector('.pen-up').setAttribute('aria-pressed', String(view.pen !== 1));
     }
