@@ -250,6 +250,7 @@ async function main() {
     await shareChecks(page, env);
     await phoneChecks(env);
     await offlineChecks(context, page, env);
+    await updateChecks(env);
 
     await check('no script error on the page', async () => {
       assert.deepStrictEqual(pageErrors, []);
@@ -388,6 +389,100 @@ async function offlineChecks(context, page, env) {
       await waitForState(page, 'choice');
     } finally {
       await context.setOffline(false);
+    }
+  });
+}
+
+// A new version of the page reaches a visitor whole on the visit after the
+// one that found it; the visit that found it runs the old version whole.
+// The two versions differ in index.html and page.js, and so in the service
+// worker's version, as two builds would.
+async function updateChecks(env) {
+  await check('an update of the page arrives whole on the next visit, never half of one', async () => {
+    const site = fs.mkdtempSync(path.join(require('os').tmpdir(), 'traxel-site-'));
+    const copy = (from, to) => {
+      for (const entry of fs.readdirSync(from, { withFileTypes: true })) {
+        if (entry.isDirectory()) {
+          fs.mkdirSync(path.join(to, entry.name));
+          copy(path.join(from, entry.name), path.join(to, entry.name));
+        } else {
+          fs.copyFileSync(path.join(from, entry.name), path.join(to, entry.name));
+        }
+      }
+    };
+    copy(env.opts.page, site);
+    const server = await serve(site, 0);
+    const url = `http://127.0.0.1:${server.address().port}/`;
+    const visitor = await freshBrowser();
+    try {
+      const page = visitor.context.pages()[0] || await visitor.context.newPage();
+      page.on('pageerror', (error) => env.pageErrors.push(error.message));
+      // Which version the page in the tab is: its index.html and its page.js.
+      const version = () => page.evaluate(() => [
+        /<!-- version (\w+) -->/.exec(document.documentElement.outerHTML)?.[1] || 'A',
+        window.TRAXEL.testVersion || 'A',
+      ]);
+      await page.goto(url);
+      await waitForState(page, 'choice');
+      await page.evaluate(() => navigator.serviceWorker.ready);
+
+      // Version B is put on the server.
+      const sw = path.join(site, 'sw.js');
+      fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(/const VERSION = '(\w+)'/, "const VERSION = '$1b'"));
+      const index = path.join(site, 'index.html');
+      fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>', '<!-- version B --><title>'));
+      fs.appendFileSync(path.join(site, 'page.js'), "window.TRAXEL.testVersion = 'B';\n");
+
+      // The next visit finds it and fetches it whole, running A all along.
+      await page.reload();
+      await waitForState(page, 'choice');
+      assert.deepStrictEqual(await version(), ['A', 'A']);
+      const waiting = () => page.evaluate(async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        return registration !== undefined && registration.waiting !== null;
+      });
+      for (let tries = 0; !(await waiting()); tries++) {
+        assert.ok(tries < 300, 'the new version was never fetched');
+        await page.waitForTimeout(100);
+      }
+      assert.deepStrictEqual(await version(), ['A', 'A']);
+
+      // The visit after it runs B, every file of it, from B's cache alone
+      // (the page loads once more as B takes over).
+      await page.reload();
+      for (let tries = 0; ; tries++) {
+        assert.ok(tries < 300, 'version B never came');
+        await page.waitForTimeout(100);
+        const now = await page.evaluate(() => window.traxel && window.traxel.state === 'choice' &&
+          /<!-- version B -->/.test(document.head.innerHTML)).catch(() => false);
+        if (now) break;
+      }
+      assert.deepStrictEqual(await version(), ['B', 'B']);
+      const caches = await page.evaluate(() => caches.keys());
+      assert.strictEqual(caches.length, 1, caches.join(', '));
+      assert.match(caches[0], /b$/);
+    } finally {
+      await visitor.close();
+      server.close();
+      fs.rmSync(site, { recursive: true, force: true });
+    }
+  });
+
+  await check('the page can be added to a home screen: the browser finds its manifest installable', async () => {
+    const visitor = await freshBrowser();
+    try {
+      const page = visitor.context.pages()[0] || await visitor.context.newPage();
+      await page.goto(env.url);
+      await waitForState(page, 'choice');
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const session = await visitor.context.newCDPSession(page);
+      const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+      assert.deepStrictEqual(installabilityErrors, []);
+      const manifest = await session.send('Page.getAppManifest');
+      assert.deepStrictEqual(manifest.errors, []);
+      assert.match(manifest.data, /"display": "standalone"/);
+    } finally {
+      await visitor.close();
     }
   });
 }
