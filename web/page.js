@@ -543,28 +543,10 @@
 
   // ---- Offline: the service worker ---------------------------------------------------
 
-  // A new version of the page, fetched whole by its service worker during an
-  // earlier visit, waits until a visit asks it to take over: this one asks
-  // at once, before anything else has loaded, and then loads again, all of
-  // it from the new version.
-  async function takeWaitingVersion() {
-    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
-    try {
-      const registration = await navigator.serviceWorker.getRegistration();
-      if (!registration || !registration.waiting || !navigator.serviceWorker.controller) return;
-      navigator.serviceWorker.addEventListener('controllerchange', () => {
-        if (state !== 'running') location.reload();
-      }, { once: true });
-      registration.waiting.postMessage('take over');
-    } catch (error) {
-      // The version in hand runs on.
-    }
-  }
-  takeWaitingVersion();
-
   // Installs the service worker, or lets the browser look for a new
   // version of it; a second after the page is ready, so that its downloads
-  // never slow the first screen.
+  // never slow the first screen. A new version is fetched whole in the
+  // background and opens with the next visit (see sw.js.in).
   function registerServiceWorker() {
     if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
     setTimeout(() => {
@@ -612,13 +594,17 @@
     },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
-    // Compiles the WebAssembly fetched above, as it arrives.
+    // Compiles the WebAssembly fetched above, as it arrives. Its body is
+    // read once and whole (an unread copy would hold the download open); a
+    // server that sends it without its type gets a second, plain fetch.
     instantiateWasm(imports, receive) {
-      const whole = () => wasmResponse.then((response) => response.arrayBuffer())
+      const whole = () => fetch('traxel_pc.wasm', { credentials: 'same-origin' })
+        .then((response) => response.arrayBuffer())
         .then((bytes) => WebAssembly.instantiate(bytes, imports));
       const compiled = WebAssembly.instantiateStreaming
-        ? WebAssembly.instantiateStreaming(wasmResponse.then((response) => response.clone()), imports).catch(whole)
-        : whole();
+        ? WebAssembly.instantiateStreaming(wasmResponse, imports).catch(whole)
+        : wasmResponse.then((response) => response.arrayBuffer())
+          .then((bytes) => WebAssembly.instantiate(bytes, imports));
       compiled.then((result) => receive(result.instance), (error) => {
         console.error('TRAXEL: the PC could not be loaded', error);
         $('loading').textContent = 'The PC could not be loaded. Reload the page to try again.';

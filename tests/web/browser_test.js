@@ -422,7 +422,7 @@ async function updateChecks(env) {
         /<!-- version (\w+) -->/.exec(document.documentElement.outerHTML)?.[1] || 'A',
         window.TRAXEL.testVersion || 'A',
       ]);
-      await page.goto(url);
+      await page.goto(url + '?clock=virtual');
       await waitForState(page, 'choice');
       await page.evaluate(() => navigator.serviceWorker.ready);
 
@@ -437,30 +437,28 @@ async function updateChecks(env) {
       await page.reload();
       await waitForState(page, 'choice');
       assert.deepStrictEqual(await version(), ['A', 'A']);
-      const waiting = () => page.evaluate(async () => {
+      const fetched = () => page.evaluate(async () => {
         const registration = await navigator.serviceWorker.getRegistration();
         return registration !== undefined && registration.waiting !== null;
       });
-      for (let tries = 0; !(await waiting()); tries++) {
+      for (let tries = 0; !(await fetched()); tries++) {
         assert.ok(tries < 300, 'the new version was never fetched');
         await page.waitForTimeout(100);
       }
       assert.deepStrictEqual(await version(), ['A', 'A']);
 
-      // The visit after it runs B, every file of it, from B's cache alone
-      // (the page loads once more as B takes over).
+      // The visit after it runs B, every file of it, from B's cache: the
+      // server has nothing to give.
+      await visitor.context.setOffline(true);
       await page.reload();
-      for (let tries = 0; ; tries++) {
-        assert.ok(tries < 300, 'version B never came');
-        await page.waitForTimeout(100);
-        const now = await page.evaluate(() => window.traxel && window.traxel.state === 'choice' &&
-          /<!-- version B -->/.test(document.head.innerHTML)).catch(() => false);
-        if (now) break;
-      }
+      await waitForState(page, 'choice');
       assert.deepStrictEqual(await version(), ['B', 'B']);
-      const caches = await page.evaluate(() => caches.keys());
-      assert.strictEqual(caches.length, 1, caches.join(', '));
-      assert.match(caches[0], /b$/);
+      await page.click('#start-runner');
+      await waitForState(page, 'running');
+      await page.keyboard.type('RMAINLINE');
+      await page.keyboard.press('Enter');
+      await compareSnapshot(page, 'r-main-loaded', env.work);
+      await visitor.context.setOffline(false);
     } finally {
       await visitor.close();
       server.close();
