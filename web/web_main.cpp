@@ -193,7 +193,7 @@ std::string runnerView(const pc::Pc& machine) {
 
 class BrowserPage : public host::web::Page {
  public:
-  BrowserPage(ProgramNumber program) : program_(program) {}
+  explicit BrowserPage(ProgramNumber program) : program_(program) {}
   void setMachine(const pc::Pc* machine) { machine_ = machine; }
 
   double nowMs() override { return traxel_page_now(); }

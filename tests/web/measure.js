@@ -110,7 +110,9 @@ async function main() {
       const page = await context.newPage();
       for (const times of [first, again]) {
         await page.goto(url + '#runner');
-        await page.waitForFunction(() => window.traxel && window.traxel.timing.firstScreenMs > 0);
+        // The route files come in while the runner shows its title.
+        await page.waitForFunction(() => window.traxel && window.traxel.timing.firstScreenMs > 0 &&
+                                         window.traxel.timing.readyMs > 0);
         times.push(await page.evaluate(() => window.traxel.timing));
         await page.goto('about:blank');
       }
@@ -121,7 +123,7 @@ async function main() {
       console.log(`load to title screen, ${label}: median ${median(screens).toFixed(0)} ms ` +
                   `(${screens.map((t) => t.toFixed(0)).join(', ')}); ` +
                   `WebAssembly ready at ${median(times.map((t) => t.runtimeMs)).toFixed(0)} ms, ` +
-                  `files at ${median(times.map((t) => t.readyMs)).toFixed(0)} ms`);
+                  `route files in at ${median(times.map((t) => t.readyMs)).toFixed(0)} ms`);
     }
 
     // The floor of a first visit: a bare page from the same server, from
