@@ -58,7 +58,7 @@ double msBetween(Clock::time_point a, Clock::time_point b) {
 // Runs the runner in a window in this process, with a watcher of its frames.
 int runRunnerWatched(const host::HostOptions& options, host::FrameWatcher* frames) {
   host::Session session(options, runner::kProgram);
-  return host::runWindowWatched(session, frames);
+  return host::runWindowWatched(session, frames, &host::openWindow);
 }
 
 // What the window presented, for the thread that presses keys.

@@ -5,11 +5,12 @@
 #include "platform/hosts/headless.h"
 #include "platform/hosts/options.h"
 #include "platform/hosts/session.h"
+#include "platform/hosts/stop_signals.h"
 #include "platform/hosts/window.h"
 
 namespace host {
 
-int hostMain(int argc, const char* const* argv, const pc::Program& program) {
+int hostMain(int argc, const char* const* argv, const pc::Program& program, WindowOpener openWindow) {
   HostOptions options;
   std::string fault;
   if (!parseHostOptions(argc, argv, options, fault)) {
@@ -24,8 +25,11 @@ int hostMain(int argc, const char* const* argv, const pc::Program& program) {
     std::printf("%s %s\n", program.name, TRAXEL_VERSION);
     return pc::kExitNormal;
   }
+  // Before any other thread starts, so that every thread leaves the stop
+  // signals to the one that takes them.
+  StopSignals::start();
   Session session(options, program);
-  return options.keysFile.empty() ? runWindow(session) : runHeadless(session);
+  return options.keysFile.empty() ? runWindow(session, openWindow) : runHeadless(session);
 }
 
 }  // namespace host
