@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -40,6 +41,24 @@ bool namedOnPurpose(const char* driver) {
     start = comma + 1;
   }
   return false;
+}
+
+// The Wayland library says on standard error why it found no display
+// ("XDG_RUNTIME_DIR is invalid or not set", ...) while SDL looks for one;
+// the program says that in its own one line. Its later messages pass.
+bool quietWayland = false;
+
+void waylandMessage(const char* format, va_list args) {
+  if (quietWayland) return;
+  std::vfprintf(stderr, format, args);
+}
+
+void routeWaylandMessages() {
+  void* wayland = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (wayland == nullptr) return;  // kept loaded, so the handler stays
+  using Handler = void (*)(const char*, va_list);
+  auto setHandler = reinterpret_cast<void (*)(Handler)>(dlsym(wayland, "wl_log_set_handler_client"));
+  if (setHandler != nullptr) setHandler(&waylandMessage);
 }
 
 // Thrown by the X library's handler of a lost connection, in the main
@@ -159,7 +178,11 @@ bool WindowHost::open(std::string& error) {
   // SIGINT and SIGTERM are the hosts' (stop_signals.h), not a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   try {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    routeWaylandMessages();
+    quietWayland = true;
+    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    quietWayland = false;
+    if (started != 0) {
       error = SDL_GetError();
       return false;
     }
