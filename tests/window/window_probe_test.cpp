@@ -151,9 +151,14 @@ std::vector<std::string> pictureSnapshots(const std::filesystem::path& dir) {
           testing_support::readFile(c + ".pbm")};
 }
 
-TEST_F(WindowProbe, WindowShowsTheScreenInGraphicsAndTextModes) {
+// Both ways of presenting: the window's framebuffer (the host's choice on
+// X11) and SDL's renderer on the graphics driver (OpenGL; here Mesa's, on
+// the processor), which the host takes where a renderer is named.
+class WindowPresentation : public WindowProbe, public testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowPresentation, WindowShowsTheScreenInGraphicsAndTextModes) {
   const std::vector<std::string> expected = pictureSnapshots(dir_);
-  ASSERT_TRUE(start("picture", {"--scale", "1"}));
+  ASSERT_TRUE(start("picture", {"--scale", "1"}, {{"SDL_RENDER_DRIVER", GetParam()}}));
   std::string seen;
   EXPECT_TRUE(windowShows(expected[0], seen)) << "graphics picture";
   ASSERT_TRUE(display_->keys({"x"}));
@@ -171,6 +176,11 @@ TEST_F(WindowProbe, WindowShowsTheScreenInGraphicsAndTextModes) {
   }
   EXPECT_EQ(endByClosing(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowPresentation, testing::Values("", "opengl"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(*info.param != 0 ? info.param : "framebuffer");
+                         });
 
 // The box around the lit pixels of a screenshot.
 struct Box {
