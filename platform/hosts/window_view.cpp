@@ -160,11 +160,21 @@ void PictureScaler::levels(const pc::Screen& screen, const ScreenChange& change,
 
 void PictureScaler::draw(const uint8_t (&levels)[pc::kScreenHeight][pc::kScreenWidth], const ViewRect& r,
                          uint32_t* pixels, int pitch, const uint32_t (&colours)[256]) const {
+  const Tap* previous = nullptr;
+  const uint32_t* previousOut = nullptr;
   for (int oy = r.y; oy < r.y + r.h; ++oy) {
     const Tap& row = rows_[static_cast<size_t>(oy - area_.y)];
+    uint32_t* out = pixels + static_cast<ptrdiff_t>(oy) * pitch + r.x;
+    // Rows that read the same screen lines alike are alike: a whole-number
+    // enlargement makes several of each.
+    if (previous != nullptr && previous->a == row.a && previous->b == row.b && previous->weight == row.weight) {
+      std::memcpy(out, previousOut, sizeof(uint32_t) * static_cast<size_t>(r.w));
+      continue;
+    }
+    previous = &row;
+    previousOut = out;
     const uint8_t* upper = levels[row.a];
     const uint8_t* lower = levels[row.b];
-    uint32_t* out = pixels + static_cast<ptrdiff_t>(oy) * pitch + r.x;
     const Tap* column = columns_.data() + (r.x - area_.x);
     if (row.weight == 0) {
       for (int i = 0; i < r.w; ++i, ++column) {
