@@ -25,11 +25,13 @@ int hostMain(int argc, const char* const* argv, const pc::Program& program, Wind
     std::printf("%s %s\n", program.name, TRAXEL_VERSION);
     return pc::kExitNormal;
   }
-  // Before any other thread starts, so that every thread leaves the stop
-  // signals to the one that takes them.
-  StopSignals::start();
+  StopSignals::catchThem();
   Session session(options, program);
-  return options.keysFile.empty() ? runWindow(session, openWindow) : runHeadless(session);
+  if (!options.keysFile.empty()) return runHeadless(session);
+  // Before the window's libraries start threads of their own, so that they
+  // leave the stop signals to the one thread that takes them.
+  StopSignals::takeOnAThread();
+  return runWindow(session, openWindow);
 }
 
 }  // namespace host
