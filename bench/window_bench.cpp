@@ -454,10 +454,23 @@ bool showsSomething(Display* display, Window window) {
   return lit;
 }
 
+// Processor time of all threads of a process so far, in milliseconds.
+double runTimeMs(pid_t pid) {
+  double ns = 0;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream in(task.path() / "schedstat");
+    double onCpu = 0;
+    if (in >> onCpu) ns += onCpu;
+  }
+  return ns / 1e6;
+}
+
 // Milliseconds from starting argv to its first frame on the display (a
-// window of its own showing something), or -1.
+// window of its own showing something), or -1; cpuMs gets the processor
+// time the process had taken by then.
 double firstFrame(Display* display, const std::vector<std::string>& argv, const fs::path& dir,
-                  const std::vector<std::string>& env = {}) {
+                  const std::vector<std::string>& env, double& cpuMs) {
   const Clock::time_point start = Clock::now();
   const pid_t pid = spawn(argv, dir.string(), (dir / "start-output.txt").string(), env);
   if (pid <= 0) return -1;
@@ -467,6 +480,7 @@ double firstFrame(Display* display, const std::vector<std::string>& argv, const 
     const Window window = windowOf(display, pid);
     if (window != 0 && showsSomething(display, window)) {
       ms = msBetween(start, Clock::now());
+      cpuMs = runTimeMs(pid);
       break;
     }
     std::this_thread::sleep_for(500us);
@@ -496,13 +510,18 @@ void startUp(const std::string& runner, const fs::path& dir, int scale, int runs
   };
   std::printf("start-up: from starting the program to its first frame on the display, %d runs:\n", runs);
   for (const Subject& subject : subjects) {
-    std::vector<double> times;
+    std::vector<double> times, cpu;
     for (int run = 0; run < runs; ++run) {
-      const double ms = firstFrame(display, subject.argv, dir, subject.env);
-      if (ms >= 0) times.push_back(ms);
+      double cpuMs = 0;
+      const double ms = firstFrame(display, subject.argv, dir, subject.env, cpuMs);
+      if (ms < 0) continue;
+      times.push_back(ms);
+      cpu.push_back(cpuMs);
     }
     const Stats s = stats(times);
-    std::printf("  %-52s median %6.1f ms, min %6.1f, max %6.1f\n", subject.name, s.median, s.min, s.max);
+    const Stats c = stats(cpu);
+    std::printf("  %-52s median %6.1f ms, min %6.1f, max %6.1f; its processor time median %5.1f ms\n",
+                subject.name, s.median, s.min, s.max, c.median);
   }
   XCloseDisplay(display);
 }

@@ -38,8 +38,18 @@ class FramebufferPresenter : public Presenter {
     if (whole) {
       const ScreenChange all{0, pc::kScreenHeight - 1, 0, pc::kScreenWidth - 1};
       PictureScaler::levels(screen, all, levels_);
-      for (int y = 0; y < height_; ++y) std::fill_n(pixels + static_cast<ptrdiff_t>(y) * pitch, width_, colours_[0]);
-      scaler_.draw(levels_, scaler_.area(), pixels, pitch, colours_);
+      // The bars beside or above and below the picture are black.
+      const ViewRect area = scaler_.area();
+      for (int y = 0; y < height_; ++y) {
+        uint32_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch;
+        if (y < area.y || y >= area.y + area.h) {
+          std::fill_n(row, width_, colours_[0]);
+        } else {
+          std::fill_n(row, area.x, colours_[0]);
+          std::fill_n(row + area.x + area.w, width_ - area.x - area.w, colours_[0]);
+        }
+      }
+      scaler_.draw(levels_, area, pixels, pitch, colours_);
     } else {
       for (int i = 0; i < count; ++i) {
         PictureScaler::levels(screen, changes[i], levels_);
