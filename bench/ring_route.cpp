@@ -11,8 +11,8 @@ namespace bench {
 
 namespace {
 
-constexpr int cellX(int column) { return 4 + 16 * (column - 1); }
-constexpr int cellY(int row) { return 4 + 8 * (row - 1); }
+constexpr int cellX(int column) { return traxel::pointXOfColumn(column); }
+constexpr int cellY(int row) { return traxel::pointYOfRow(row); }
 
 struct Cell {
   int column, row;
@@ -69,13 +69,13 @@ void writeRingRoute(const std::filesystem::path& path) {
       int segment = first;
       while (track[segment - 1].endX <= x) ++segment;
       traxel::TrainCarRecord& car = cars[runner::kLeadCar[train] + i];
-      car.phase = static_cast<uint8_t>((x - 4) % 8);
-      car.bank = static_cast<uint8_t>(y % 2);
+      car.phase = static_cast<uint8_t>(traxel::carPhase(x));
+      car.bank = static_cast<uint8_t>(traxel::carBank(y));
       car.carX = static_cast<int16_t>(x);
       car.carY = static_cast<int16_t>(y);
       car.segmentNumber = static_cast<int16_t>(segment);
-      car.videoOffset = static_cast<int16_t>(8192 * (y % 2) + 80 * (y / 2) + (x - 4) / 8);
-      car.endOffset = 2;
+      car.videoOffset = static_cast<int16_t>(traxel::carVideoOffset(x, y));
+      car.endOffset = traxel::kHeadingForEnd;
     }
   }
   std::ofstream out(path, std::ios::binary);

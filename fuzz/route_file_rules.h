@@ -21,11 +21,13 @@
 #include <vector>
 
 #include "common/directions.h"
+#include "common/route_format.h"
 #include "common/route_records.h"
+#include "platform/screen.h"
 
 namespace route_rules {
 
-inline constexpr int kMostSegments = 2004;
+inline constexpr int kMostSegments = traxel::kMostTrackRecords;
 
 struct Point {
   int x;
@@ -45,9 +47,7 @@ namespace detail {
 
 inline int sign(int v) { return (v > 0) - (v < 0); }
 
-inline bool onLattice(Point p) {
-  return p.x >= 4 && p.x <= 628 && (p.x - 4) % 16 == 0 && p.y >= 4 && p.y <= 188 && (p.y - 4) % 8 == 0;
-}
+inline bool onLattice(Point p) { return traxel::pointOnLattice(p.x, p.y); }
 
 // The direction and length in cells of a straight line of whole cells, or 0.
 inline int directionOf(Point from, Point to, int& cells) {
@@ -206,8 +206,6 @@ class Checker {
   }
 
   void checkCars(int n) {
-    static constexpr int kFirstCar[6] = {0, 1, 5, 10, 17, 26};
-    static constexpr int kCarsInTrain[6] = {0, 4, 5, 7, 9, 12};
     traxel::TrainCarRecord cars[traxel::kCarRecords + 1];
     for (int k = 1; k <= traxel::kCarRecords; ++k) {
       const int r = n + 1 + k;
@@ -223,9 +221,10 @@ class Checker {
              "a car image off the screen");
       expect(c.phase == (c.carX - 4) % 8 && c.phase % 2 == 0, r, "a phase that does not follow from carX");
       expect(c.bank == c.carY % 2, r, "a bank that does not follow from carY");
-      expect(c.videoOffset == 8192 * c.bank + 80 * (c.carY / 2) + (c.carX - 4) / 8, r,
+      expect(c.videoOffset == pc::lineOffset(c.carY) + (c.carX - 4) / 8, r,
              "a videoOffset that does not follow from the point");
-      expect(c.endOffset == 2 || c.endOffset == 20, r, "an endOffset other than 2 or 20");
+      expect(c.endOffset == traxel::kHeadingForEnd || c.endOffset == traxel::kHeadingForStart, r,
+             "an endOffset other than 2 or 20");
       if (c.segmentNumber < 0 || c.segmentNumber > n) {
         fault(r, "a car on a segment that is not in the file");
         continue;
@@ -241,8 +240,8 @@ class Checker {
                r, "a car that does not stand on its segment");
       }
     }
-    for (int t = 1; t <= 5; ++t) {
-      const int first = kFirstCar[t];
+    for (int t = 1; t <= traxel::kTrains; ++t) {
+      const int first = traxel::kFirstCar.car[t];
       const int r = n + 1 + first;
       const int stepX = cars[first + 1].carX - cars[first].carX;
       const int stepY = cars[first + 1].carY - cars[first].carY;
@@ -250,7 +249,7 @@ class Checker {
       expect(!placed || ((stepX == 0 || std::abs(stepX) == 10) && (stepY == 0 || std::abs(stepY) == 5) &&
                          (stepX != 0 || stepY != 0)),
              r, "the cars of a train are not 10 pixels across and 5 lines apart");
-      for (int k = first + 1; k < first + kCarsInTrain[t]; ++k) {
+      for (int k = first + 1; k < first + traxel::kCarsPerTrain[t]; ++k) {
         expect((cars[k].carX != 0) == placed, r, "a train placed in part");
         if (!placed) continue;
         expect(cars[k].endOffset == cars[first].endOffset, r, "the cars of a train travel different ways");

@@ -34,10 +34,13 @@ using runner::CarEntry;
 using runner::RunnerState;
 
 constexpr int kTicks = 300;
-constexpr int kRecord = 28;
-constexpr uint8_t kEsc = 0x1B;
-constexpr uint8_t kFaster[6] = {0, 0x3B, 0x3D, 0x3F, 0x41, 0x43};  // F1, F3, F5, F7, F9
-constexpr uint8_t kSlower[6] = {0, 0x3C, 0x3E, 0x40, 0x42, 0x44};  // F2, F4, F6, F8, F10
+constexpr int kRecord = traxel::kRecordBytes;
+constexpr uint8_t kEsc = pc::ascii::esc;
+// F1, F3, F5, F7, F9 make trains 1 to 5 faster; F2, F4, ..., F10 slower.
+constexpr uint8_t kFaster[6] = {0, pc::functionKey(1).scan, pc::functionKey(3).scan, pc::functionKey(5).scan,
+                                pc::functionKey(7).scan, pc::functionKey(9).scan};
+constexpr uint8_t kSlower[6] = {0, pc::functionKey(2).scan, pc::functionKey(4).scan, pc::functionKey(6).scan,
+                                pc::functionKey(8).scan, pc::functionKey(10).scan};
 constexpr uint16_t kStaleOccupant = 0xBEEF;
 
 RunnerState state;

@@ -116,7 +116,7 @@ void runRunner(RunnerState& s, pc::Pc& pc) {
       case 'q':
         // The video mode and the cursor stay as they are.
         pc.screen().clear();
-        pc.exit(0);
+        pc.exit(pc::kExitNormal);
       case 'L':
       case 'l':
         showCatalogue(s, pc);

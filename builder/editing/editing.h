@@ -32,8 +32,8 @@ void openRouteFile(BuilderState& s, pc::Pc& pc);
 // ---- Sketch editor -----------------------------------------------------------
 
 // Pixel point of cell (x, y) of the 40 x 24 lattice.
-constexpr int cellPointX(int x) { return 4 + 16 * (x - 1); }
-constexpr int cellPointY(int y) { return 4 + 8 * (y - 1); }
+constexpr int cellPointX(int x) { return traxel::pointXOfColumn(x); }
+constexpr int cellPointY(int y) { return traxel::pointYOfRow(y); }
 
 // Runs the sketch editor on the graphics screen until ":" is typed; leaves
 // the move list and moveCount. Esc ends the builder (exit status 0).

@@ -90,7 +90,7 @@ void takeBackMove(BuilderState& s, pc::Pc& pc) {
   screen.print(kStopNote);
   screen.newLine();
   pc.files().close(s.routeFile);
-  pc.exit(0);
+  pc.exit(pc::kExitNormal);
 }
 
 }  // namespace

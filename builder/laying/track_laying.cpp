@@ -16,8 +16,8 @@ namespace {
 constexpr int16_t kJoint = 3;
 
 
-int16_t pixelX(int x) { return static_cast<int16_t>(4 + 16 * (x - 1)); }
-int16_t pixelY(int y) { return static_cast<int16_t>(4 + 8 * (y - 1)); }
+int16_t pixelX(int x) { return static_cast<int16_t>(traxel::pointXOfColumn(x)); }
+int16_t pixelY(int y) { return static_cast<int16_t>(traxel::pointYOfRow(y)); }
 
 // The smallest direction with a link leaving the cell, or 0.
 int firstLink(const GridCell& cell) {

@@ -74,7 +74,7 @@ void WebHost::waitReal(pc::Pc& pc, pc::WaitFor what) {
   for (;;) {
     page_.takeInput(input_);
     deliverInput(pc);
-    if (page_.leaveRequested()) pc.exit(0);
+    if (page_.leaveRequested()) pc.exit(pc::kExitNormal);
     if (what == pc::WaitFor::key && pc.keyWaiting()) return;
 
     const double now = page_.nowMs();
@@ -111,7 +111,7 @@ void WebHost::waitReal(pc::Pc& pc, pc::WaitFor what) {
 void WebHost::waitVirtual(pc::Pc& pc, pc::WaitFor what) {
   for (;;) {
     page_.takeInput(input_);
-    if (page_.leaveRequested()) pc.exit(0);
+    if (page_.leaveRequested()) pc.exit(pc::kExitNormal);
     if (holdLeft_ == 0) deliverInput(pc);
     if (what == pc::WaitFor::key && pc.keyWaiting()) return;
     if (input_.empty() && holdLeft_ == 0 && !pc.keyWaiting()) {
