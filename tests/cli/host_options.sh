@@ -2,7 +2,7 @@
 # The hosts' command line: usage, version, faults in options and key scripts.
 # Usage: host_options.sh PROGRAM
 set -u
-program=$1
+program=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
