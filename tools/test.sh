@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (the programs, the tests, the
 # benchmarks and the web page) with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test.
+# UndefinedBehaviorSanitizer, and runs every test; the tests of the Debian
+# package make it as tools/package.sh does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash tools/setup.sh tools/packages.txt tools/test-packages.txt
+bash tools/setup.sh tools/packages.txt tools/package-packages.txt tools/test-packages.txt
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRAXEL_SANITIZE=ON \
   -DTRAXEL_TESTS=ON -DTRAXEL_BENCHMARKS=ON
 cmake --build build-test

@@ -1,14 +1,36 @@
 #include "platform/hosts/host_main.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform/hosts/headless.h"
+#include "platform/hosts/home.h"
 #include "platform/hosts/options.h"
 #include "platform/hosts/session.h"
 #include "platform/hosts/stop_signals.h"
 #include "platform/hosts/window.h"
 
 namespace host {
+
+namespace {
+
+// --home: the user's route folder, made and given the demo routes, becomes
+// the current drive and every drive letter the options left unmapped, so
+// that a drive key in the runner's catalogue shows the same files.
+bool useHomeRouteFolder(const char* argv0, HostOptions& options, std::string& fault) {
+  const std::string folder = homeRouteFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+  if (folder.empty()) {
+    fault = "--home needs HOME (or XDG_DATA_HOME) set to an absolute path";
+    return false;
+  }
+  if (!prepareHomeRouteFolder(folder, demoRouteFolder(executablePath(argv0)), fault)) return false;
+  for (size_t drive = 0; drive < options.drives.directory.size(); ++drive) {
+    if ((options.drivesGiven & (1u << drive)) == 0) options.drives.directory[drive] = folder;
+  }
+  return true;
+}
+
+}  // namespace
 
 int hostMain(int argc, const char* const* argv, const pc::Program& program, WindowOpener openWindow) {
   HostOptions options;
@@ -24,6 +46,10 @@ int hostMain(int argc, const char* const* argv, const pc::Program& program, Wind
   if (options.version) {
     std::printf("%s %s\n", program.name, TRAXEL_VERSION);
     return pc::kExitNormal;
+  }
+  if (options.home && !useHomeRouteFolder(argv[0], options, fault)) {
+    std::fprintf(stderr, "%s: %s\n", program.name, fault.c_str());
+    return pc::kExitHostFault;
   }
   StopSignals::catchThem();
   Session session(options, program);

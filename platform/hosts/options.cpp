@@ -21,6 +21,8 @@ std::string optionFault(int argc, const char* const* argv, HostOptions& options)
       options.version = true;
     } else if (arg == "--fullscreen") {
       options.fullscreen = true;
+    } else if (arg == "--home") {
+      options.home = true;
     } else if (arg == "--keys") {
       if (!value(options.keysFile)) return "--keys needs a key script file";
     } else if (arg == "--log") {
@@ -45,6 +47,7 @@ std::string optionFault(int argc, const char* const* argv, HostOptions& options)
         return "--drive letter must be A to D, not '" + text.substr(0, 1) + "'";
       }
       options.drives.directory[static_cast<size_t>(letter - 'A' + 1)] = text.substr(2);
+      options.drivesGiven |= 1u << (letter - 'A' + 1);
     } else {
       return "unknown option '" + std::string(arg) + "' (see --help)";
     }
@@ -71,6 +74,10 @@ std::string usageText(const pc::Program& program) {
          "  --fullscreen     window: start full screen (Alt+Enter toggles it)\n"
          "  --log FILE       append one line per host event (mode 6, beep 800 4, exit 0, ...)\n"
          "  --record FILE    record the screen as an animated GIF\n"
+         "  --home           keep route files in the user's own folder,\n"
+         "                   $XDG_DATA_HOME/traxel (~/.local/share/traxel), made on\n"
+         "                   first use with the demo routes; it is the current drive\n"
+         "                   and every drive letter not given with --drive\n"
          "  --help           print this text and exit\n"
          "  --version        print the version and exit\n"
          "\n"

@@ -12,6 +12,8 @@ namespace host {
 struct HostOptions {
   std::string keysFile;  // --keys: headless, keys from this script
   pc::DriveMap drives;   // --drive X=DIR
+  unsigned drivesGiven = 0;  // bit n set when drive n (1 to 4, A to D) came from --drive
+  bool home = false;         // --home: the user's route folder is the current drive
   int scale = 0;         // --scale N: window only, 0 = the host's choice
   bool fullscreen = false;
   std::string logFile;     // --log FILE

@@ -30,6 +30,7 @@ printf 'ab<Bogus>cd' > "$work/bad.keys"
 printf 'ab\n<Enter' > "$work/open.keys"
 
 expect 0 '^usage: ' -- --help
+expect 0 '--home ' -- --help
 expect 0 '[0-9]+\.[0-9]+' -- --version
 expect 2 "unknown option '--frobnicate'" -- --frobnicate
 expect 2 'needs a key script' -- --keys

@@ -149,14 +149,14 @@ int trainsOnTrack(const Route& route) {
 TEST(DemoRoutes, MainLineWithPassingSidings) {
   const Route route = buildDemo("MAINLINE");
   EXPECT_TRUE(noDeadEnds(route));
-  EXPECT_EQ(labels(route), 4);  // a switch at each end of both sidings
+  EXPECT_EQ(labels(route), 6);  // a switch at each end of the three sidings
   EXPECT_EQ(trainsOnTrack(route), 3);
 }
 
 TEST(DemoRoutes, FigureOfEightThroughACrossing) {
   const Route route = buildDemo("FIGURE8");
-  EXPECT_TRUE(noDeadEnds(route));
-  EXPECT_EQ(labels(route), 0);  // the crossing is no switch
+  EXPECT_FALSE(noDeadEnds(route));  // the two sidings end in the open
+  EXPECT_EQ(labels(route), 2);      // the sidings' switches; the crossing is none
   // The crossing cell (20, 12) lies inside one segment of each diagonal and
   // is the end of none: trains pass straight over it.
   const int x = 4 + 16 * 19;
@@ -176,12 +176,12 @@ TEST(DemoRoutes, FigureOfEightThroughACrossing) {
   EXPECT_EQ(trainsOnTrack(route), 2);
 }
 
-TEST(DemoRoutes, YardWithAReversingLoopAndAllFiveTrains) {
+TEST(DemoRoutes, YardWithAReversingLoopAtEachEndAndAllFiveTrains) {
   const Route route = buildDemo("YARD");
   int reversing = 0;
   for (const TrackRecord& t : route.tracks) reversing += (t.endToEnd != 0) + (t.startToStart != 0);
-  EXPECT_GT(reversing, 0);
-  EXPECT_GE(labels(route), 4);
+  EXPECT_GE(reversing, 2);  // one join end to end (or start to start) in each balloon
+  EXPECT_EQ(labels(route), 7);  // each balloon's switch, the ladder's foot and its four yard tracks
   EXPECT_EQ(trainsOnTrack(route), 5);
 }
 
