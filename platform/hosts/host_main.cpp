@@ -7,6 +7,7 @@
 #include "platform/hosts/home.h"
 #include "platform/hosts/options.h"
 #include "platform/hosts/session.h"
+#include "platform/hosts/stop_signals.h"
 #include "platform/hosts/window.h"
 
 namespace host {
@@ -31,7 +32,7 @@ bool useHomeRouteFolder(const char* argv0, HostOptions& options, std::string& fa
 
 }  // namespace
 
-int hostMain(int argc, const char* const* argv, const pc::Program& program) {
+int hostMain(int argc, const char* const* argv, const pc::Program& program, WindowOpener openWindow) {
   HostOptions options;
   std::string fault;
   if (!parseHostOptions(argc, argv, options, fault)) {
@@ -50,8 +51,13 @@ int hostMain(int argc, const char* const* argv, const pc::Program& program) {
     std::fprintf(stderr, "%s: %s\n", program.name, fault.c_str());
     return pc::kExitHostFault;
   }
+  StopSignals::catchThem();
   Session session(options, program);
-  return options.keysFile.empty() ? runWindow(session) : runHeadless(session);
+  if (!options.keysFile.empty()) return runHeadless(session);
+  // Before the window's libraries start threads of their own, so that they
+  // leave the stop signals to the one thread that takes them.
+  StopSignals::takeOnAThread();
+  return runWindow(session, openWindow);
 }
 
 }  // namespace host
