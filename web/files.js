@@ -251,11 +251,19 @@
   // ---- Pictures -----------------------------------------------------------------------
 
   // The runner's screen after loading the route file base.RR of directory,
-  // as the PC model draws it (one bit a pixel, 80 bytes a scan line), or
-  // null when the runner cannot load it.
+  // as the PC model draws it: { bits (one bit a pixel, 80 bytes a scan
+  // line), lit, unlit (their colours, 0xRRGGBB) }; null when the runner
+  // cannot load it.
   function pictureOf(directory, base) {
     const at = Module.ccall('traxel_route_picture', 'number', ['string', 'string'], [directory, base]);
-    return at === 0 ? null : Module.HEAPU8.slice(at, at + 16000);
+    if (at === 0) return null;
+    return { lit: Module.HEAPU32[at >> 2], unlit: Module.HEAPU32[(at >> 2) + 1],
+             bits: Module.HEAPU8.slice(at + 8, at + 8 + 16000) };
+  }
+
+  // 0xRRGGBB as an opaque RGBA little-endian word.
+  function rgba(rgb) {
+    return (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff)) >>> 0;
   }
 
   // The span of source pixels that picture pixel i of n covers on an axis of
@@ -269,7 +277,10 @@
   // Draws a picture on its canvas at the canvas's size in device pixels: a
   // device pixel is lit when any screen pixel it covers is lit, so every
   // line of track stays a sharp line however small the picture.
-  function drawPicture(canvas, bits) {
+  function drawPicture(canvas, picture) {
+    const { bits } = picture;
+    const lit = rgba(picture.lit);
+    const unlit = rgba(picture.unlit);
     const box = canvas.getBoundingClientRect();
     if (box.width === 0 || box.height === 0) return;
     const ratio = window.devicePixelRatio || 1;
@@ -290,9 +301,9 @@
         for (let sx = 0; sx < 640; sx++) if (bits[sy * 80 + (sx >> 3)] & (0x80 >> (sx & 7))) row[sx] = 1;
       }
       for (let x = 0; x < width; x++) {
-        let lit = 0;
-        for (let sx = columns[x][0]; sx < columns[x][1] && !lit; sx++) lit = row[sx];
-        pixels[y * width + x] = lit ? 0xffffffff : 0xff000000;
+        let on = 0;
+        for (let sx = columns[x][0]; sx < columns[x][1] && !on; sx++) on = row[sx];
+        pixels[y * width + x] = on ? lit : unlit;
       }
     }
     context.putImageData(image, 0, 0);
@@ -300,14 +311,14 @@
   }
 
   // Pictures of the stored files, by name, kept while the file is unchanged.
-  const pictures = new Map();  // name -> { data, bits }
+  const pictures = new Map();  // name -> { data, picture }
   function storedPicture(name) {
     const data = read(name);
     const kept = pictures.get(name);
-    if (kept && sameBytes(kept.data, data)) return kept.bits;
-    const bits = data.length === 0 ? null : pictureOf(T.DRIVE, baseOf(name));
-    pictures.set(name, { data, bits });
-    return bits;
+    if (kept && sameBytes(kept.data, data)) return kept.picture;
+    const picture = data.length === 0 ? null : pictureOf(T.DRIVE, baseOf(name));
+    pictures.set(name, { data, picture });
+    return picture;
   }
 
   // ---- The list ------------------------------------------------------------------------
@@ -356,7 +367,7 @@
     item.className = 'route';
     item.dataset.name = name;
     const size = FS.stat(T.DRIVE + '/' + name).size;
-    const bits = size === 0 ? null : storedPicture(name);
+    const shown = size === 0 ? null : storedPicture(name);
 
     const picture = document.createElement('canvas');
     picture.className = 'picture';
@@ -374,7 +385,7 @@
       note.textContent = 'Empty: a builder run that stopped before writing it.';
       picture.setAttribute('aria-label', `${name} is empty`);
       picture.classList.add('none');
-    } else if (bits === null) {
+    } else if (shown === null) {
       note.textContent = `${sizeText(size)}; the runner cannot load it.`;
       picture.setAttribute('aria-label', `${name} cannot be loaded`);
       picture.classList.add('none');
@@ -393,7 +404,7 @@
     const actions = document.createElement('div');
     actions.className = 'actions';
     const share = button('Share', `Share ${name}`, () => T.share.offer(name));
-    share.disabled = bits === null;
+    share.disabled = shown === null;
     actions.append(share,
                    button('Download', `Download ${name}`, () => download(name)),
                    button('Delete', `Delete ${name}`, () => confirmDelete(item, name)));
@@ -406,8 +417,8 @@
     for (const item of document.querySelectorAll('#route-list li.route')) {
       const canvas = item.querySelector('canvas.picture');
       if (canvas.classList.contains('none')) continue;
-      const bits = storedPicture(item.dataset.name);
-      if (bits) drawPicture(canvas, bits);
+      const picture = storedPicture(item.dataset.name);
+      if (picture) drawPicture(canvas, picture);
     }
   }
 

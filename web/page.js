@@ -93,13 +93,12 @@
 
   // ---- The screen ------------------------------------------------------------
 
-  // The colour graphics adapter's colours, as the window shows them: in text
-  // mode a cell's lit pixels are light grey, or white when bit 3 of its
-  // attribute (bright) is set; graphics mode is white on black.
-  const WHITE = 0xffffffff;      // RGBA as little-endian words
-  const LIGHT_GREY = 0xffaaaaaa;
-  const DARK = 0xff000000;
-  const BRIGHT = 0x08;
+  // The colours come from the PC model, as every host shows them (the
+  // colour graphics adapter's: light grey for normal text, white for bright
+  // text and in graphics mode, black for unlit pixels).
+  const DARK = 0xff000000;  // RGBA as little-endian words, until the PC says
+  // 0xRRGGBB as an opaque RGBA little-endian word.
+  const rgba = (rgb) => (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff)) >>> 0;
   const screen = {
     canvas: $('screen'),
     context: null,
@@ -108,8 +107,8 @@
     image: null,
     pixels: null,
     last: new Uint8Array(16384),
-    lastAttributes: new Uint8Array(2000),
-    lastGraphics: false,
+    lastColours: new Uint32Array(2000),
+    lastUnlit: 0,
     drawn: false,
     kx: 1,
     ky: 1,
@@ -126,18 +125,22 @@
     },
 
     // bytes: the 16 KB buffer in the adapter's interleaved layout;
-    // attributes: the 80 x 25 text attributes; graphics: the mode. Only the
-    // scan lines that changed (their bytes, or the colour of their text
-    // row) are converted and drawn.
-    show(bytes, attributes, graphics) {
+    // litColours: the colour of each of the 80 x 25 character cells' lit
+    // pixels; unlit: the colour of the others (all 0xRRGGBB). Only the scan
+    // lines that changed (their bytes, or the colours of their text row)
+    // are converted and drawn.
+    show(bytes, litColours, unlit) {
       let top = 200;
       let bottom = -1;
-      const modeChanged = !this.drawn || graphics !== this.lastGraphics;
+      const dark = rgba(unlit);
+      const allChanged = !this.drawn || unlit !== this.lastUnlit;
       for (let row = 0; row < 25; row++) {
-        let colourChanged = modeChanged;
-        for (let i = row * 80; !colourChanged && !graphics && i < row * 80 + 80; i++) {
-          if (attributes[i] !== this.lastAttributes[i]) colourChanged = true;
+        let colourChanged = allChanged;
+        for (let i = row * 80; !colourChanged && i < row * 80 + 80; i++) {
+          if (litColours[i] !== this.lastColours[i]) colourChanged = true;
         }
+        const lits = [];
+        for (let i = 0; i < 80; i++) lits.push(rgba(litColours[row * 80 + i]));
         for (let y = row * 8; y < row * 8 + 8 && y < 200; y++) {
           const offset = (y & 1) * 0x2000 + (y >> 1) * 80;
           if (!colourChanged) {
@@ -150,16 +153,16 @@
           let p = y * 640;
           for (let i = 0; i < 80; i++) {
             const b = bytes[offset + i];
-            const lit = graphics || (attributes[row * 80 + i] & BRIGHT) ? WHITE : LIGHT_GREY;
-            for (let bit = 0x80; bit !== 0; bit >>= 1) this.pixels[p++] = (b & bit) ? lit : DARK;
+            const lit = lits[i];
+            for (let bit = 0x80; bit !== 0; bit >>= 1) this.pixels[p++] = (b & bit) ? lit : dark;
           }
           this.last.set(bytes.subarray(offset, offset + 80), offset);
           if (y < top) top = y;
           bottom = y;
         }
       }
-      this.lastAttributes.set(attributes);
-      this.lastGraphics = graphics;
+      this.lastColours.set(litColours);
+      this.lastUnlit = unlit;
       this.drawn = true;
       if (bottom < top) return;
       this.smallContext.putImageData(this.image, 0, 0, 0, top, 640, bottom - top + 1);
@@ -354,9 +357,9 @@
       waiters.forEach((resolve) => resolve());
     },
 
-    show(bytes, attributes, graphics, view) {
+    show(bytes, litColours, unlit, view) {
       if (this.firstShowMs === 0) this.firstShowMs = performance.now();
-      screen.show(bytes, attributes, graphics);
+      screen.show(bytes, litColours, unlit);
       this.view = view;
       T.controls.update(view);
     },

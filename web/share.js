@@ -117,9 +117,9 @@
     try { FS.mkdir(SHARE_DIR); } catch (error) { /* there already */ }
     for (const old of FS.readdir(SHARE_DIR)) if (old !== '.' && old !== '..') FS.unlink(SHARE_DIR + '/' + old);
     FS.writeFile(SHARE_DIR + '/' + name, data);
-    const bits = T.files.pictureOf(SHARE_DIR, T.files.baseOf(name));
+    const picture = T.files.pictureOf(SHARE_DIR, T.files.baseOf(name));
     FS.unlink(SHARE_DIR + '/' + name);
-    return bits;
+    return picture;
   }
 
   // ---- The dialog ----------------------------------------------------------------
@@ -226,8 +226,8 @@
       return;
     }
     const { name, data } = shared;
-    const bits = pictureOfData(name, data);
-    if (bits === null) {
+    const shown = pictureOfData(name, data);
+    if (shown === null) {
       showDialog('This link holds no layout', [
         element('p', null, `${name} cannot be loaded by the runner. Nothing has been stored.`),
       ], [button('Close', close)]);
@@ -255,7 +255,7 @@
       buttons.push(button('Not now', close));
     }
     showDialog('A layout shared with you', body, buttons);
-    T.files.drawPicture(picture, bits);
+    T.files.drawPicture(picture, shown);
   }
 
   T.share = {

@@ -47,13 +47,14 @@ EM_JS(int, traxel_page_leave_requested, (), {
 EM_ASYNC_JS(void, traxel_page_sleep, (double deadlineMs), {
   await Module.traxelPage.sleep(deadlineMs);
 });
-// The screen: the 16 KB buffer, the 80 x 25 attributes (text mode: bit 3
-// of a cell's attribute makes its lit pixels white, else light grey) and
-// whether graphics mode is on; then what the program waits for, as JSON.
-EM_JS(void, traxel_page_show, (const uint8_t* bytes, const uint8_t* attributes, int graphics,
+// The screen: the 16 KB buffer, the colour (0xRRGGBB) of the lit pixels of
+// each of the 80 x 25 character cells and the colour of unlit pixels, as
+// the PC model gives them; then what the program waits for, as JSON.
+EM_JS(void, traxel_page_show, (const uint8_t* bytes, const uint32_t* litColours, uint32_t unlitColour,
                                const char* view), {
-  Module.traxelPage.show(HEAPU8.subarray(bytes, bytes + 16384), HEAPU8.subarray(attributes, attributes + 2000),
-                         graphics !== 0, JSON.parse(UTF8ToString(view)));
+  Module.traxelPage.show(HEAPU8.subarray(bytes, bytes + 16384),
+                         HEAPU32.subarray(litColours >> 2, (litColours >> 2) + 2000), unlitColour,
+                         JSON.parse(UTF8ToString(view)));
 });
 EM_JS(void, traxel_page_snapshot, (), {
   Module.traxelPage.snapshot();
@@ -74,7 +75,8 @@ EM_JS(void, traxel_page_ended, (int status, const char* message), {
 
 namespace {
 
-static_assert(sizeof(pc::Screen{}.attributes()) == 2000, "the page reads 80 x 25 attributes");
+static_assert(pc::kTextRows * pc::kTextColumns == 2000, "the page reads the colours of 80 x 25 cells");
+constexpr int kCellHeight = pc::kScreenHeight / pc::kTextRows;
 
 enum class ProgramNumber { builder = 0, runner = 1 };
 
@@ -224,7 +226,13 @@ class BrowserPage : public host::web::Page {
   void show(const pc::Screen& screen) override {
     std::string view = "{}";
     if (machine_ != nullptr) view = program_ == ProgramNumber::builder ? builderView(*machine_) : runnerView(*machine_);
-    traxel_page_show(screen.bytes(), &screen.attributes()[0][0], screen.graphics() ? 1 : 0, view.c_str());
+    uint32_t colours[pc::kTextRows][pc::kTextColumns];
+    for (int row = 0; row < pc::kTextRows; ++row) {
+      for (int column = 0; column < pc::kTextColumns; ++column) {
+        colours[row][column] = screen.litColour(row * kCellHeight, column);
+      }
+    }
+    traxel_page_show(screen.bytes(), &colours[0][0], pc::kBlackRgb, view.c_str());
   }
   void snapshot() override { traxel_page_snapshot(); }
   void beep(int frequencyHz, double lengthMs) override { traxel_page_beep(frequencyHz, lengthMs); }
@@ -313,11 +321,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE int traxel_route_check(const uint8_t* bytes, int
 
 // The picture of the route file NAME.RR in directory: the runner's screen
 // just after it has loaded that route (its track, switches, trains and route
-// label), drawn by the runner's own loader on a PC of its own. One bit a
-// pixel, lit = 1, rows in screen order, 80 bytes each (a PBM image's data);
-// null when the runner cannot load the file.
-extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* traxel_route_picture(const char* directory, const char* name) {
-  static uint8_t picture[pc::kScreenHeight * pc::kBytesPerLine];
+// label), drawn by the runner's own loader on a PC of its own. Two words
+// first, the colours (0xRRGGBB) of lit and of unlit pixels, then the
+// pixels: one bit a pixel, lit = 1, rows in screen order, 80 bytes each (a
+// PBM image's data). Null when the runner cannot load the file.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint32_t* traxel_route_picture(const char* directory, const char* name) {
+  static uint32_t picture[2 + pc::kScreenHeight * pc::kBytesPerLine / 4];
   static runner::RunnerState state;
   const std::string_view base(name);
   if (base.empty() || base.size() > sizeof state.routeName.name) return nullptr;
@@ -339,8 +348,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* traxel_route_picture(const char* 
   });
   machine.files().closeAll();
   if (!loaded) return nullptr;
+  const pc::Screen& screen = machine.screen();
+  picture[0] = screen.litColour(0, 0);  // graphics mode: one colour for all
+  picture[1] = pc::kBlackRgb;
+  auto* bits = reinterpret_cast<uint8_t*>(picture + 2);
   for (int y = 0; y < pc::kScreenHeight; ++y) {
-    std::memcpy(picture + y * pc::kBytesPerLine, machine.screen().bytes() + pc::lineOffset(y), pc::kBytesPerLine);
+    std::memcpy(bits + y * pc::kBytesPerLine, screen.bytes() + pc::lineOffset(y), pc::kBytesPerLine);
   }
   return picture;
 }
