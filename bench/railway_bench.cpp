@@ -1,14 +1,27 @@
 // The railway's work per timer tick, and for one hour of animation, with
 // all five trains at speed 3 on a large route (five rings of 102 segments
 // in all): the motion passes alone, and the whole runner run headless from
-// a key script.
+// a key script, in this process and as a process of its own. And the
+// programs' headless start-up, beside /bin/true.
+//
+// The process figures are processor time (user and system) of the child,
+// reported as the benchmark's time. TRAXEL_BENCH_RUNNER and
+// TRAXEL_BENCH_BUILDER name other builds of the programs to measure.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
-#include <unistd.h>
+#include <vector>
 
 #include "platform/hosts/headless.h"
 #include "platform/hosts/key_script.h"
@@ -138,6 +151,77 @@ void OneHourHeadless(benchmark::State& st) {
   st.counters["ticks"] = static_cast<double>(ticks);
 }
 BENCHMARK(OneHourHeadless)->Unit(benchmark::kMillisecond);
+
+// ---- Whole processes ----------------------------------------------------------
+
+extern "C" char** environ;
+
+std::string programPath(const char* variable, const char* built) {
+  const char* other = std::getenv(variable);
+  return other != nullptr && *other != 0 ? other : built;
+}
+
+// Runs argv in dir with its output discarded; the processor time it took,
+// in seconds, or a negative number when it did not end with `status`.
+double childSeconds(const std::vector<std::string>& argv, const fs::path& dir, int status) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int result = 0;
+  rusage usage{};
+  wait4(pid, &result, 0, &usage);
+  if (!WIFEXITED(result) || WEXITSTATUS(result) != status) return -1;
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+void runProcess(benchmark::State& st, const std::vector<std::string>& argv, int status) {
+  for (auto _ : st) {
+    const double seconds = childSeconds(argv, routeDirectory().dir, status);
+    if (seconds < 0) {
+      st.SkipWithError(("'" + argv[0] + "' did not end as expected").c_str());
+      return;
+    }
+    st.SetIterationTime(seconds);
+  }
+}
+
+// Start-up of a headless run: the program run on an empty key script, so
+// it ends at its first wait for a key (status 3) with its first screen drawn.
+void HeadlessStartUp(benchmark::State& st, const char* variable, const char* built) {
+  const fs::path script = routeDirectory().dir / "empty.keys";
+  std::ofstream(script).close();
+  runProcess(st, {programPath(variable, built), "--keys", script.string()}, 3);
+}
+BENCHMARK_CAPTURE(HeadlessStartUp, runner, "TRAXEL_BENCH_RUNNER", TRAXEL_RUNNER)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+BENCHMARK_CAPTURE(HeadlessStartUp, builder, "TRAXEL_BENCH_BUILDER", TRAXEL_BUILDER)
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+
+// The floor: a process that does nothing.
+void ProcessFloor(benchmark::State& st) { runProcess(st, {"/bin/true"}, 0); }
+BENCHMARK(ProcessFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1);
+
+// One hour of animation as a user runs it: the runner process from its
+// start to its end on the key script of OneHourHeadless, all told.
+void OneHourHeadlessProcess(benchmark::State& st) {
+  std::string keys = "RRINGS<Enter>";
+  for (const char* f : {"<F1>", "<F3>", "<F5>", "<F7>", "<F9>"}) keys += std::string(f) + f + f;
+  keys += "<tick " + std::to_string(kTicksPerHour) + "><Esc>Q";
+  const fs::path script = routeDirectory().dir / "hour.keys";
+  std::ofstream(script) << keys;
+  runProcess(st, {programPath("TRAXEL_BENCH_RUNNER", TRAXEL_RUNNER), "--keys", script.string()}, 0);
+}
+BENCHMARK(OneHourHeadlessProcess)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2);
 
 }  // namespace
 

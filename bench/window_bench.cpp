@@ -1,14 +1,20 @@
-// Figures of the window host, on whatever display DISPLAY names (a desktop,
-// or Xvfb: xvfb-run -s "-screen 0 1600x1200x24" build/window_bench):
+// Figures of the window host, each beside its floor measured in the same
+// run, on whatever display DISPLAY names (a desktop, or Xvfb:
+// xvfb-run -s "-screen 0 1600x1200x24" build/bench/window_bench):
 //
-//  - start-up: from opening the window to the first frame on display;
+//  - processor time of the runner process while five trains run (30 s),
+//    beside a bare SDL program that presents an unchanging 640 x 200
+//    texture 18.2 times a second, and a process that only sleeps;
+//  - start-up: from starting the runner to its first frame on the display,
+//    beside a bare X program that shows a window with something in it;
 //  - latency: from a key event to the presented frame that shows its
 //    effect, for a key the program waits for (the runner's menu) and for a
-//    key the runner takes in its tick loop while trains run;
-//  - processor time of the runner process while five trains run.
+//    key the runner takes in its tick loop while five trains run; the
+//    floor is one tick plus one frame at worst.
 //
-// The runner runs in this process for the first two (so its frames can be
-// watched) and as its own process for the third (so only its time counts).
+// --runner PATH and --builder PATH measure other builds of the programs
+// (the processor time and the start-up; the latency is of this build's
+// window host, run in this process so its frames can be watched).
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -39,6 +45,7 @@
 #include "platform/hosts/options.h"
 #include "platform/hosts/session.h"
 #include "platform/hosts/window.h"
+#include "platform/timer.h"
 #include "runner/program.h"
 
 extern char** environ;
@@ -58,7 +65,7 @@ double msBetween(Clock::time_point a, Clock::time_point b) {
 // Runs the runner in a window in this process, with a watcher of its frames.
 int runRunnerWatched(const host::HostOptions& options, host::FrameWatcher* frames) {
   host::Session session(options, runner::kProgram);
-  return host::runWindowWatched(session, frames);
+  return host::runWindowWatched(session, frames, &host::openWindow);
 }
 
 // What the window presented, for the thread that presses keys.
@@ -278,7 +285,14 @@ Stats stats(std::vector<double> v) {
   return s;
 }
 
-pid_t spawn(const std::vector<std::string>& argv, const std::string& directory, const std::string& output) {
+// Starts argv in directory with its output in a file; env adds NAME=VALUE
+// entries to this process's environment.
+pid_t spawn(const std::vector<std::string>& argv, const std::string& directory, const std::string& output,
+            const std::vector<std::string>& env = {}) {
+  std::vector<char*> environment;
+  for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
+  for (const auto& e : env) environment.push_back(const_cast<char*>(e.c_str()));
+  environment.push_back(nullptr);
   std::vector<char*> args;
   for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
@@ -288,7 +302,7 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& directory, 
   posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment.data()) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
 }
@@ -315,11 +329,10 @@ long cpuTicks(const std::string& statPath) {
   return utime + stime;
 }
 
-std::string threadName(pid_t pid, const std::string& tid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + tid + "/comm");
-  std::string name;
-  std::getline(in, name);
-  return name;
+std::string selfPath() {
+  char path[4096];
+  const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+  return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
 // Five straight lines, a train in the middle of each.
@@ -338,25 +351,179 @@ std::string fiveTrainsScript() {
   return keys + ":";
 }
 
-// ---- The three figures ----------------------------------------------------------
+// ---- Floors: a bare SDL program, a bare X program, a sleeper --------------------
 
-void startUp(const host::HostOptions& options) {
-  std::vector<double> times;
-  for (int run = 0; run < 5; ++run) {
-    Frames frames;
-    frames.closeAfterFirst();
-    const Clock::time_point start = Clock::now();
-    const int status = runRunnerWatched(options, &frames);
-    if (status != 0 || frames.count() == 0) {
-      std::printf("start-up: run %d ended with status %d, %zu frames\n", run, status, frames.count());
-      continue;
+// A bare SDL program: a window with SDL's default renderer presenting an
+// unchanging 640 x 200 texture at the PC's tick rate, for `seconds`.
+int bareSdl(int scale, int seconds) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return 1;
+  SDL_Window* window = SDL_CreateWindow("bare SDL", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
+                                        480 * scale, SDL_WINDOW_RESIZABLE);
+  SDL_Renderer* renderer = window != nullptr ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+  SDL_Texture* texture = renderer != nullptr ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                                 SDL_TEXTUREACCESS_STREAMING, 640, 200)
+                                             : nullptr;
+  if (texture == nullptr) return 1;
+  std::vector<uint32_t> pixels(640 * 200, 0xFFAAAAAAu);
+  SDL_UpdateTexture(texture, nullptr, pixels.data(), 640 * 4);
+  const Clock::time_point start = Clock::now();
+  for (uint64_t tick = 1; Clock::now() - start < std::chrono::seconds(seconds); ++tick) {
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
     }
-    times.push_back(msBetween(start, frames.at(0).when));
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    std::this_thread::sleep_until(start + pc::tickTime(tick));
   }
-  const Stats s = stats(times);
-  std::printf("start-up to the first frame (window opened, runner's menu shown), %zu runs:\n"
-              "  min %.1f ms, median %.1f ms, max %.1f ms\n",
-              times.size(), s.min, s.median, s.max);
+  SDL_Quit();
+  return 0;
+}
+
+// A bare X program: a window that shows a grey picture as soon as it is
+// mapped, the least a program can do to show its first frame.
+int bareX(int scale) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return 1;
+  const int screen = DefaultScreen(display);
+  const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, 640 * scale, 480 * scale, 0,
+                                            0, BlackPixel(display, screen));
+  XStoreName(display, window, "bare X");
+  const unsigned long pid = static_cast<unsigned long>(getpid());
+  XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  XSelectInput(display, window, ExposureMask);
+  XMapWindow(display, window);
+  const GC gc = XCreateGC(display, window, 0, nullptr);
+  XSetForeground(display, gc, 0xAAAAAA);
+  const Clock::time_point start = Clock::now();
+  while (Clock::now() - start < 5s) {
+    XEvent event;
+    XNextEvent(display, &event);
+    if (event.type == Expose) {
+      XFillRectangle(display, window, gc, 0, 0, 640 * scale, 480 * scale);
+      XFlush(display);
+    }
+  }
+  XCloseDisplay(display);
+  return 0;
+}
+
+int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
+
+// The viewable top-level window of process pid, or 0.
+Window windowOf(Display* display, pid_t pid) {
+  const Atom property = XInternAtom(display, "_NET_WM_PID", False);
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
+  for (unsigned int i = 0; i < count && found == 0; ++i) {
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, children[i], property, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
+                           &data) == Success && data != nullptr) {
+      XWindowAttributes attributes{};
+      if (n == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid &&
+          XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable) {
+        found = children[i];
+      }
+      XFree(data);
+    }
+  }
+  if (children != nullptr) XFree(children);
+  return found;
+}
+
+// True when a band across the window (a quarter of the way down, where the
+// runner's title is) shows anything but black.
+bool showsSomething(Display* display, Window window) {
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.width < 1) return false;
+  XImage* image = XGetImage(display, window, 0, attributes.height / 4, static_cast<unsigned>(attributes.width), 4,
+                            AllPlanes, ZPixmap);
+  if (image == nullptr) return false;
+  bool lit = false;
+  for (int y = 0; y < image->height && !lit; ++y) {
+    for (int x = 0; x < image->width && !lit; ++x) lit = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
+  }
+  XDestroyImage(image);
+  return lit;
+}
+
+// Processor time of all threads of a process so far, in milliseconds.
+double runTimeMs(pid_t pid) {
+  double ns = 0;
+  std::error_code error;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    std::ifstream in(task.path() / "schedstat");
+    double onCpu = 0;
+    if (in >> onCpu) ns += onCpu;
+  }
+  return ns / 1e6;
+}
+
+// Milliseconds from starting argv to its first frame on the display (a
+// window of its own showing something), or -1; cpuMs gets the processor
+// time the process had taken by then.
+double firstFrame(Display* display, const std::vector<std::string>& argv, const fs::path& dir,
+                  const std::vector<std::string>& env, double& cpuMs) {
+  const Clock::time_point start = Clock::now();
+  const pid_t pid = spawn(argv, dir.string(), (dir / "start-output.txt").string(), env);
+  if (pid <= 0) return -1;
+  double ms = -1;
+  while (Clock::now() - start < 10s) {
+    // Found anew each time: SDL may replace its first window by another.
+    const Window window = windowOf(display, pid);
+    if (window != 0 && showsSomething(display, window)) {
+      ms = msBetween(start, Clock::now());
+      cpuMs = runTimeMs(pid);
+      break;
+    }
+    std::this_thread::sleep_for(500us);
+  }
+  kill(pid, SIGTERM);
+  waitExit(pid);
+  return ms;
+}
+
+// ---- The figures ----------------------------------------------------------------------
+
+void startUp(const std::string& runner, const fs::path& dir, int scale, int runs) {
+  Display* display = XOpenDisplay(nullptr);
+  if (display == nullptr) return;
+  XSetErrorHandler(&ignoreXErrors);
+  const std::string self = selfPath();
+  struct Subject {
+    const char* name;
+    std::vector<std::string> argv;
+    std::vector<std::string> env;
+  } const subjects[] = {
+      {"runner, its first frame", {runner, "--scale", std::to_string(scale)}, {}},
+      {"runner, renderer named (SDL_RENDER_DRIVER=opengl)",
+       {runner, "--scale", std::to_string(scale)},
+       {"SDL_RENDER_DRIVER=opengl"}},
+      {"floor: a bare X program", {self, "--bare-x", std::to_string(scale)}, {}},
+  };
+  std::printf("start-up: from starting the program to its first frame on the display, %d runs:\n", runs);
+  for (const Subject& subject : subjects) {
+    std::vector<double> times, cpu;
+    for (int run = 0; run < runs; ++run) {
+      double cpuMs = 0;
+      const double ms = firstFrame(display, subject.argv, dir, subject.env, cpuMs);
+      if (ms < 0) continue;
+      times.push_back(ms);
+      cpu.push_back(cpuMs);
+    }
+    const Stats s = stats(times);
+    const Stats c = stats(cpu);
+    std::printf("  %-52s median %6.1f ms, min %6.1f, max %6.1f; its processor time median %5.1f ms\n",
+                subject.name, s.median, s.min, s.max, c.median);
+  }
+  XCloseDisplay(display);
 }
 
 void latency(const host::HostOptions& options, int keyCount) {
@@ -385,13 +552,19 @@ void latency(const host::HostOptions& options, int keyCount) {
     keys.press(XK_Return);
     frames.waitFor(0, [](const Frame& f) { return f.graphics; });
     std::this_thread::sleep_for(300ms);
+    // All five trains set going, so the keys below come while they run.
+    for (const KeySym f : {XK_F1, XK_F3, XK_F5, XK_F7, XK_F9}) {
+      keys.press(f);
+      std::this_thread::sleep_for(120ms);
+    }
+    std::this_thread::sleep_for(300ms);
     // Keys the runner takes in its tick loop: F1 and F2 change train 1's
     // speed and its field of the status line. Spaced unevenly, so the keys
     // fall at every point of a tick.
     for (int i = 0; i < keyCount; ++i) {
       const size_t before = frames.count();
       const std::string status = frames.at(before - 1).bottomRow;
-      const Clock::time_point sent = keys.press(i % 4 < 2 ? XK_F1 : XK_F2);
+      const Clock::time_point sent = keys.press(i % 4 < 2 ? XK_F2 : XK_F1);
       const int shown = frames.waitFor(before, [&](const Frame& f) { return f.bottomRow != status; });
       if (shown >= 0) tickKeys.push_back(msBetween(sent, frames.at(static_cast<size_t>(shown)).when));
       std::this_thread::sleep_for(std::chrono::milliseconds(200 + (i * 37) % 90));
@@ -404,31 +577,34 @@ void latency(const host::HostOptions& options, int keyCount) {
   presser.join();
   const Stats m = stats(menuKeys);
   const Stats t = stats(tickKeys);
+  const double floor = pc::kTickMs;
   std::printf("key event to the presented frame that shows it (runner exit status %d):\n", status);
-  std::printf("  key the program waits for (menu R, then the name's letters echoed), %zu keys: min %.1f, median %.1f, mean %.1f, max %.1f ms\n",
-              menuKeys.size(), m.min, m.median, m.mean, m.max);
-  std::printf("  key taken in the tick loop (F1/F2 while trains run), %zu keys: min %.1f, median %.1f, mean %.1f,"
-              " max %.1f ms\n  (one tick is 54.9 ms)\n",
-              tickKeys.size(), t.min, t.median, t.mean, t.max);
+  std::printf("  key the program waits for (menu R, the name's letters), %zu keys: median %.1f ms, max %.1f ms\n",
+              menuKeys.size(), m.median, m.max);
+  std::printf("  key taken in the tick loop (F1/F2, five trains running), %zu keys: median %.1f ms, max %.1f ms\n",
+              tickKeys.size(), t.median, t.max);
+  std::printf("  floor: the program takes such a key at its next tick, %.1f ms at worst, plus one frame\n", floor);
 }
 
-void processorTime(const fs::path& dir, int scale, int seconds) {
+// Processor time of a process over a span, in % of one core.
+double share(pid_t pid, long hz, double wallSeconds, long before) {
+  return 100.0 * static_cast<double>(cpuTicks("/proc/" + std::to_string(pid) + "/stat") - before) / hz / wallSeconds;
+}
+
+// The runner with five trains running for `seconds`: its processor time.
+void runnerProcessorTime(const std::string& runner, const fs::path& dir, int scale, int seconds, const char* label,
+                         const std::vector<std::string>& env) {
   const std::string log = (dir / "runner-output.txt").string();
-  const pid_t pid = spawn({std::string(TRAXEL_RUNNER), "--scale", std::to_string(scale)}, dir, log);
+  const pid_t pid = spawn({runner, "--scale", std::to_string(scale)}, dir.string(), log, env);
   XKeyboard keys;
   if (pid <= 0 || !keys.ok() || !keys.find("TRAXEL Railroad", pid)) {
-    std::printf("processor time: the runner did not open its window\n");
+    std::printf("  %s: the runner did not open its window\n", label);
     if (pid > 0) kill(pid, SIGTERM);
     return;
   }
   const long hz = sysconf(_SC_CLK_TCK);
   const std::string stat = "/proc/" + std::to_string(pid) + "/stat";
-  // Idle at the menu first: the program waits for a key.
   std::this_thread::sleep_for(1s);
-  long before = cpuTicks(stat);
-  std::this_thread::sleep_for(10s);
-  const double idle = 100.0 * (cpuTicks(stat) - before) / hz / 10.0;
-
   keys.press(XK_r, true);
   std::this_thread::sleep_for(100ms);
   keys.type("FIVE");
@@ -439,14 +615,7 @@ void processorTime(const fs::path& dir, int scale, int seconds) {
     std::this_thread::sleep_for(100ms);
   }
   std::this_thread::sleep_for(1s);
-  // Per thread, to tell the program's own thread from the graphics
-  // driver's helpers.
-  std::vector<std::pair<std::string, long>> threadsBefore;
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  for (const auto& t : fs::directory_iterator(tasks)) {
-    threadsBefore.emplace_back(t.path().filename().string(), cpuTicks(t.path().string() + "/stat"));
-  }
-  before = cpuTicks(stat);
+  const long before = cpuTicks(stat);
   const Clock::time_point start = Clock::now();
   // Every 5 s each train stops and runs back the other way, so the trains
   // never reach the ends of their lines.
@@ -463,41 +632,68 @@ void processorTime(const fs::path& dir, int scale, int seconds) {
     forward = !forward;
   }
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-  const long used = cpuTicks(stat) - before;
-  std::printf("processor time of the runner process, window 640 x 480 x %d:\n", scale);
-  std::printf("  at the menu, waiting for a key: %.2f%% of one core over 10 s\n", idle);
-  std::printf("  five trains running: %.2f%% of one core over %.0f s\n", 100.0 * used / hz / wall, wall);
-  for (const auto& [tid, ticks] : threadsBefore) {
-    const long now = cpuTicks(tasks + "/" + tid + "/stat");
-    const double share = 100.0 * (now - ticks) / hz / wall;
-    if (share >= 0.05) {
-      std::printf("    thread %-16s %.2f%%\n", threadName(pid, tid).c_str(), share);
-    }
-  }
+  std::printf("  %-52s %5.2f%% of one core over %.0f s\n", label, share(pid, hz, wall, before), wall);
   keys.press(XK_Escape);
   std::this_thread::sleep_for(300ms);
   keys.close();
-  std::printf("  runner ended with status %d\n", waitExit(pid));
+  waitExit(pid);
+}
+
+// A floor process run for `seconds`: its processor time.
+void floorProcessorTime(const std::vector<std::string>& argv, const fs::path& dir, int seconds, const char* label) {
+  const long hz = sysconf(_SC_CLK_TCK);
+  const pid_t pid = spawn(argv, dir.string(), (dir / "floor-output.txt").string());
+  if (pid <= 0) return;
+  std::this_thread::sleep_for(2s);  // past its start-up
+  const long before = cpuTicks("/proc/" + std::to_string(pid) + "/stat");
+  const Clock::time_point start = Clock::now();
+  std::this_thread::sleep_for(std::chrono::seconds(seconds));
+  const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+  std::printf("  %-52s %5.2f%% of one core over %.0f s\n", label, share(pid, hz, wall, before), wall);
+  kill(pid, SIGTERM);
+  waitExit(pid);
+}
+
+void processorTime(const std::string& runner, const fs::path& dir, int scale, int seconds) {
+  std::printf("processor time of the window process, five trains running, window 640 x 480 x %d:\n", scale);
+  runnerProcessorTime(runner, dir, scale, seconds, "runner", {});
+  runnerProcessorTime(runner, dir, scale, seconds, "runner, renderer named (SDL_RENDER_DRIVER=opengl)",
+                      {"SDL_RENDER_DRIVER=opengl"});
+  const std::string self = selfPath();
+  floorProcessorTime({self, "--bare-sdl", std::to_string(scale), std::to_string(seconds + 5)}, dir, seconds,
+                     "floor: bare SDL, unchanging texture at 18.2 Hz");
+  floorProcessorTime({"/bin/sleep", std::to_string(seconds + 5)}, dir, seconds, "floor: a process that only sleeps");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 3 && std::strcmp(argv[1], "--bare-sdl") == 0) {
+    return bareSdl(std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 30);
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "--bare-x") == 0) return bareX(std::atoi(argv[2]));
   XInitThreads();  // keys are sent from a second thread
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   int seconds = 30;
   int scale = 2;
   int keyCount = 40;
+  int runs = 9;
+  std::string runner = TRAXEL_RUNNER;
+  std::string builder = TRAXEL_BUILDER;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string option = argv[i];
     if (option == "--seconds") seconds = std::atoi(argv[i + 1]);
     if (option == "--scale") scale = std::atoi(argv[i + 1]);
     if (option == "--keys") keyCount = std::atoi(argv[i + 1]);
+    if (option == "--runs") runs = std::atoi(argv[i + 1]);
+    if (option == "--runner") runner = argv[i + 1];
+    if (option == "--builder") builder = argv[i + 1];
   }
   if (std::getenv("DISPLAY") == nullptr) {
     std::fprintf(stderr, "window_bench needs a display: run it on a desktop or under xvfb-run\n");
     return 2;
   }
+  XSetErrorHandler(&ignoreXErrors);
   // A route with five trains, made by the builder from keys.
   const fs::path dir = fs::temp_directory_path() / ("traxel-window-bench-" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -505,19 +701,19 @@ int main(int argc, char** argv) {
     std::ofstream keys(dir / "five.keys");
     keys << fiveTrainsScript();
   }
-  const pid_t builder = spawn({std::string(TRAXEL_BUILDER), "--keys", (dir / "five.keys").string()},
-                              dir.string(), (dir / "builder-output.txt").string());
-  if (builder <= 0 || waitExit(builder) != 0 || !fs::exists(dir / "FIVE.RR")) {
+  const pid_t made = spawn({builder, "--keys", (dir / "five.keys").string()}, dir.string(),
+                           (dir / "builder-output.txt").string());
+  if (made <= 0 || waitExit(made) != 0 || !fs::exists(dir / "FIVE.RR")) {
     std::fprintf(stderr, "window_bench: the builder did not make the route\n");
     return 1;
   }
   fs::current_path(dir);
   host::HostOptions options;
   options.scale = scale;
-  std::printf("window %d x %d, video driver and renderer chosen by SDL\n", 640 * scale, 480 * scale);
-  startUp(options);
+  std::printf("runner %s, window %d x %d\n", runner.c_str(), 640 * scale, 480 * scale);
+  startUp(runner, dir, scale, runs);
   latency(options, keyCount);
-  processorTime(dir, scale, seconds);
+  processorTime(runner, dir, scale, seconds);
   fs::remove_all(dir);
   return 0;
 }

@@ -22,6 +22,12 @@ Key Pc::waitKey() {
 }
 
 int Pc::readLine(char* text, int capacity) {
+  // Cleared however the line ends, by Enter or by the program's exit.
+  struct LineInput {
+    bool& flag;
+    explicit LineInput(bool& f) : flag(f) { flag = true; }
+    ~LineInput() { flag = false; }
+  } lineInput(readingLine_);
   int count = 0;
   for (;;) {
     const Key key = waitKey();

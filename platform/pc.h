@@ -75,6 +75,9 @@ class Pc {
   // below 32 other than Tab, and keys without a character, are ignored.
   // Returns the number of characters stored in text (no terminator added).
   int readLine(char* text, int capacity);
+  // True while readLine waits for its line: a host may then offer a text
+  // field for it (the page on a touch screen does).
+  bool readingLine() const { return readingLine_; }
   // Host side: put a key into the buffer; false when the buffer is full.
   bool pushKey(Key key);
   int keysBuffered() const { return keyCount_; }
@@ -125,6 +128,7 @@ class Pc {
   TickHandler tickHandler_ = nullptr;
   void* tickContext_ = nullptr;
   bool ticksHeld_ = false;
+  bool readingLine_ = false;
   uint64_t ticks_ = 0;
   std::string exitMessage_;
 };

@@ -16,12 +16,21 @@ struct Program {
   void (*entry)(Pc& pc);
 };
 
-// The entry of a program whose tables are one State struct and whose run
-// is run(state, pc): the tables live for the whole run and start zeroed,
-// as on a fresh PC.
+// The tables of a program whose tables are one State struct and whose run
+// is run(state, pc). A host may read them at a wait point to show what the
+// program shows in another way (the page's controls read the runner's
+// speeds and switches); only the program changes them.
+template <typename State, void (*run)(State&, Pc&)>
+State& zeroedState() {
+  static State state;
+  return state;
+}
+
+// The entry of such a program: the tables live for the whole run and start
+// zeroed, as on a fresh PC.
 template <typename State, void (*run)(State&, Pc&)>
 void runOnZeroedState(Pc& pc) {
-  static State state;
+  State& state = zeroedState<State, run>();
   state = State{};
   run(state, pc);
 }

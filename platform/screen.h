@@ -24,6 +24,14 @@ inline constexpr int kTextColumns = 80;
 // bit is the colour and bit 7 asks for XOR.
 inline constexpr uint8_t kNormal = 0x07;
 inline constexpr uint8_t kBright = 0x0F;
+inline constexpr uint8_t kIntensityBit = 0x08;
+
+// The adapter's colours, 0xRRGGBB, as every host shows them: an unlit pixel
+// is black; a lit one is white in graphics mode and for bright text (0Fh),
+// and light grey for normal text (07h).
+inline constexpr uint32_t kBlackRgb = 0x000000;
+inline constexpr uint32_t kLightGreyRgb = 0xAAAAAA;
+inline constexpr uint32_t kWhiteRgb = 0xFFFFFF;
 
 // A small bitmap of at most 16 x 16 pixels; bit 15 of a row is its leftmost pixel.
 struct SmallBitmap {
@@ -82,6 +90,11 @@ class Screen {
   void newLine();
 
   uint8_t charAt(int row, int column) const { return chars_[row][column]; }
+  // The colour of the lit pixels of byte `column` (0 to 79) of scan line y.
+  uint32_t litColour(int y, int column) const {
+    if (graphics() || (attributes_[y / 8][column] & kIntensityBit) != 0) return kWhiteRgb;
+    return kLightGreyRgb;
+  }
   uint8_t attributeAt(int row, int column) const { return attributes_[row][column]; }
   // The whole character grid and its attributes, row by row.
   const uint8_t (&chars() const)[kTextRows][kTextColumns] { return chars_; }

@@ -3,16 +3,27 @@
 // PC model run in traxel_pc.js (WebAssembly); at every wait point they call
 // Module.traxelPage below, and they sleep there until a tick is due or a key
 // comes, so the page uses no processor between the two.
+//
+// The page's other parts, each in a file of its own, hang on window.TRAXEL:
+// files.js (the route files in the browser's storage, with their pictures),
+// share.js (layouts shared by link) and controls.js (the keys on the screen
+// for touch and pointer, the list of keys, the ring that marks a switch).
 'use strict';
 
 (function () {
+  const T = (window.TRAXEL = window.TRAXEL || {});
   const DRIVE = '/dos';  // every drive of the PC
-  const MAX_UPLOAD_BYTES = 1 << 20;
   const params = new URLSearchParams(location.search);
   // ?clock=virtual: time moves only as tests ask (see traxel.tick below).
   const virtualClock = params.get('clock') === 'virtual';
 
   const $ = (id) => document.getElementById(id);
+  T.$ = $;
+  T.DRIVE = DRIVE;
+
+  // The WebAssembly is fetched at once, while the scripts still load (see
+  // Module.instantiateWasm below).
+  const wasmResponse = fetch('traxel_pc.wasm', { credentials: 'same-origin' });
 
   // ---- Keys ----------------------------------------------------------------
 
@@ -33,7 +44,20 @@
         }
       }
     },
+
+    // The key of a name of the table ('Esc', 'KP5', 'F1', ...) or of one
+    // printable character ('U', ':', '1'), as [character code, scan code];
+    // null for anything else.
+    keyOf(name) {
+      if (this.named.has(name)) return this.named.get(name);
+      if (name.length === 1) {
+        const ch = name.charCodeAt(0);
+        if (ch >= 32 && ch < 127) return [ch, this.scanOf[ch]];
+      }
+      return null;
+    },
   };
+  T.keyTable = keyTable;
 
   // The keypad by physical key, whatever NumLock says (the grey cursor keys
   // give the same codes), and the other keys with a name of their own.
@@ -69,8 +93,12 @@
 
   // ---- The screen ------------------------------------------------------------
 
-  const LIT = 0xffffffff;   // RGBA white, as little-endian words
-  const DARK = 0xff000000;  // opaque black
+  // The colours come from the PC model, as every host shows them (the
+  // colour graphics adapter's: light grey for normal text, white for bright
+  // text and in graphics mode, black for unlit pixels).
+  const DARK = 0xff000000;  // RGBA as little-endian words, until the PC says
+  // 0xRRGGBB as an opaque RGBA little-endian word.
+  const rgba = (rgb) => (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff)) >>> 0;
   const screen = {
     canvas: $('screen'),
     context: null,
@@ -79,6 +107,8 @@
     image: null,
     pixels: null,
     last: new Uint8Array(16384),
+    lastColours: new Uint32Array(2000),
+    lastUnlit: 0,
     drawn: false,
     kx: 1,
     ky: 1,
@@ -94,29 +124,45 @@
       this.smallContext.putImageData(this.image, 0, 0);
     },
 
-    // bytes: the 16 KB buffer in the adapter's interleaved layout. Only the
-    // scan lines that changed are converted and drawn.
-    show(bytes) {
+    // bytes: the 16 KB buffer in the adapter's interleaved layout;
+    // litColours: the colour of each of the 80 x 25 character cells' lit
+    // pixels; unlit: the colour of the others (all 0xRRGGBB). Only the scan
+    // lines that changed (their bytes, or the colours of their text row)
+    // are converted and drawn.
+    show(bytes, litColours, unlit) {
       let top = 200;
       let bottom = -1;
-      for (let y = 0; y < 200; y++) {
-        const offset = (y & 1) * 0x2000 + (y >> 1) * 80;
-        if (this.drawn) {
-          let same = true;
-          for (let i = 0; i < 80; i++) {
-            if (bytes[offset + i] !== this.last[offset + i]) { same = false; break; }
+      const dark = rgba(unlit);
+      const allChanged = !this.drawn || unlit !== this.lastUnlit;
+      for (let row = 0; row < 25; row++) {
+        let colourChanged = allChanged;
+        for (let i = row * 80; !colourChanged && i < row * 80 + 80; i++) {
+          if (litColours[i] !== this.lastColours[i]) colourChanged = true;
+        }
+        const lits = [];
+        for (let i = 0; i < 80; i++) lits.push(rgba(litColours[row * 80 + i]));
+        for (let y = row * 8; y < row * 8 + 8 && y < 200; y++) {
+          const offset = (y & 1) * 0x2000 + (y >> 1) * 80;
+          if (!colourChanged) {
+            let same = true;
+            for (let i = 0; i < 80; i++) {
+              if (bytes[offset + i] !== this.last[offset + i]) { same = false; break; }
+            }
+            if (same) continue;
           }
-          if (same) continue;
+          let p = y * 640;
+          for (let i = 0; i < 80; i++) {
+            const b = bytes[offset + i];
+            const lit = lits[i];
+            for (let bit = 0x80; bit !== 0; bit >>= 1) this.pixels[p++] = (b & bit) ? lit : dark;
+          }
+          this.last.set(bytes.subarray(offset, offset + 80), offset);
+          if (y < top) top = y;
+          bottom = y;
         }
-        let p = y * 640;
-        for (let i = 0; i < 80; i++) {
-          const b = bytes[offset + i];
-          for (let bit = 0x80; bit !== 0; bit >>= 1) this.pixels[p++] = (b & bit) ? LIT : DARK;
-        }
-        this.last.set(bytes.subarray(offset, offset + 80), offset);
-        if (y < top) top = y;
-        bottom = y;
       }
+      this.lastColours.set(litColours);
+      this.lastUnlit = unlit;
       this.drawn = true;
       if (bottom < top) return;
       this.smallContext.putImageData(this.image, 0, 0, 0, top, 640, bottom - top + 1);
@@ -145,6 +191,7 @@
       const height = Math.floor(width * 3 / 4);
       this.canvas.style.width = width + 'px';
       this.canvas.style.height = height + 'px';
+      if (T.controls) T.controls.placeRing();
       const ratio = window.devicePixelRatio || 1;
       const kx = Math.min(4, Math.max(1, Math.ceil(width * ratio / 640)));
       const ky = Math.min(10, Math.max(1, Math.ceil(height * ratio / 200)));
@@ -173,7 +220,25 @@
       for (let i = 0; i < out.length; i++) text += String.fromCharCode(out[i]);
       return btoa(text);
     },
+
+    // The colours the canvas shows for the lit pixels of scan lines top to
+    // bottom, as 'rrggbb' words, each once.
+    litColours(top, bottom) {
+      const data = this.context.getImageData(0, 0, this.canvas.width, this.canvas.height).data;
+      const colours = new Set();
+      for (let y = top; y <= bottom; y++) {
+        const row = (y * this.ky + Math.floor(this.ky / 2)) * this.canvas.width;
+        for (let x = 0; x < 640; x++) {
+          const at = (row + x * this.kx + Math.floor(this.kx / 2)) * 4;
+          if (data[at] > 0 || data[at + 1] > 0 || data[at + 2] > 0) {
+            colours.add([data[at], data[at + 1], data[at + 2]].map((c) => c.toString(16).padStart(2, '0')).join(''));
+          }
+        }
+      }
+      return [...colours].sort();
+    },
   };
+  T.screen = screen;
 
   // ---- The speaker -----------------------------------------------------------
 
@@ -202,202 +267,6 @@
     }
   }
 
-  // ---- Files -------------------------------------------------------------------
-  //
-  // The drive is a folder in memory; the browser's storage (IndexedDB) keeps
-  // one entry a route file, keyed by its name in capitals. The page writes
-  // an entry when a file has changed, and never deletes one, so two tabs of
-  // the page never undo each other's layouts: each takes the other's files
-  // whenever it shows the choice or starts a program.
-
-  const DATABASE = 'traxel';
-  const STORE = 'routes';
-  const DEMOS_COPIED = '#demos-copied';  // not a file name: a mark in the store
-  let FS = null;
-  let database = null;      // null when the browser gives the page no storage
-  const known = new Map();  // key -> the bytes last taken from or given to the store
-
-  function storeRequest(mode, operate) {
-    return new Promise((resolve, reject) => {
-      const transaction = database.transaction(STORE, mode);
-      const request = operate(transaction.objectStore(STORE));
-      transaction.oncomplete = () => resolve(request.result);
-      transaction.onerror = () => reject(transaction.error);
-      transaction.onabort = () => reject(transaction.error);
-    });
-  }
-
-  function openStore() {
-    return new Promise((resolve) => {
-      let request;
-      try {
-        request = indexedDB.open(DATABASE, 1);
-      } catch (error) {
-        resolve(null);
-        return;
-      }
-      request.onupgradeneeded = () => request.result.createObjectStore(STORE);
-      request.onsuccess = () => resolve(request.result);
-      request.onerror = () => resolve(null);
-      request.onblocked = () => resolve(null);
-    });
-  }
-
-  function sameBytes(a, b) {
-    if (!a || !b || a.length !== b.length) return false;
-    for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
-    return true;
-  }
-
-  // Takes every stored file that this tab has not seen as it is now.
-  let lastTakenMs = -Infinity;
-  async function takeStoredFiles() {
-    if (!database) return;
-    lastTakenMs = performance.now();
-    let entries;
-    try {
-      const [keys, values] = await Promise.all([
-        storeRequest('readonly', (store) => store.getAllKeys()),
-        storeRequest('readonly', (store) => store.getAll()),
-      ]);
-      entries = keys.map((key, i) => [key, values[i]]);
-    } catch (error) {
-      console.warn('TRAXEL: the stored files could not be read', error);
-      return;
-    }
-    for (const [key, value] of entries) {
-      if (key === DEMOS_COPIED || !value || !isRouteName(value.name)) continue;
-      const data = new Uint8Array(value.data);
-      if (sameBytes(known.get(key), data)) continue;
-      for (const local of routeFiles()) {
-        if (sameName(local, value.name) && local !== value.name) FS.unlink(DRIVE + '/' + local);
-      }
-      FS.writeFile(DRIVE + '/' + value.name, data);
-      known.set(key, data);
-    }
-  }
-
-  // Stores every route file that has changed since it was last stored.
-  async function storeChangedFiles() {
-    if (!database) return;
-    for (const name of routeFiles()) {
-      const key = name.toUpperCase();
-      const data = FS.readFile(DRIVE + '/' + name);
-      if (sameBytes(known.get(key), data)) continue;
-      try {
-        await storeRequest('readwrite', (store) => store.put({ name, data }, key));
-        known.set(key, data);
-      } catch (error) {
-        console.warn(`TRAXEL: ${name} could not be stored`, error);
-      }
-    }
-  }
-
-  // One save at a time, in the order they were asked for.
-  let saving = Promise.resolve();
-  function save() {
-    saving = saving.then(storeChangedFiles);
-    return saving;
-  }
-
-  function validNameChar(ch) {
-    const code = ch.charCodeAt(0);
-    return code > 0x20 && code < 0x7f && !'"*+,./:;<=>?[\\]|'.includes(ch);
-  }
-
-  // A route file's name as DOS takes it: a base of 1 to 8 characters and the
-  // extension RR, in any case.
-  function isRouteName(name) {
-    const match = /^([^.]{1,8})\.rr$/i.exec(name);
-    return match !== null && [...match[1]].every(validNameChar);
-  }
-
-  function sameName(a, b) { return a.toUpperCase() === b.toUpperCase(); }
-
-  function routeFiles() {
-    return FS.readdir(DRIVE)
-      .filter(isRouteName)
-      .sort((a, b) => (a.toUpperCase() < b.toUpperCase() ? -1 : a.toUpperCase() > b.toUpperCase() ? 1 : 0));
-  }
-
-  // Writes data as the route file name, reusing a stored file whose name
-  // differs only in case, as the PC's file services do.
-  function storeRoute(name, data) {
-    const existing = routeFiles().find((stored) => sameName(stored, name));
-    FS.writeFile(DRIVE + '/' + (existing || name), data);
-    return existing || name;
-  }
-
-  async function copyDemos() {
-    try {
-      const response = await fetch('demos/index.json');
-      if (!response.ok) return;
-      const names = (await response.json()).filter((name) =>
-        isRouteName(name) && !routeFiles().some((stored) => sameName(stored, name)));
-      const files = await Promise.all(names.map((name) => fetch('demos/' + encodeURIComponent(name))));
-      for (let i = 0; i < names.length; i++) {
-        if (files[i].ok) FS.writeFile(DRIVE + '/' + names[i], new Uint8Array(await files[i].arrayBuffer()));
-      }
-    } catch (error) {
-      console.warn('TRAXEL: the demo routes could not be fetched', error);
-    }
-  }
-
-  function download(name) {
-    const data = FS.readFile(DRIVE + '/' + name);
-    const url = URL.createObjectURL(new Blob([data], { type: 'application/octet-stream' }));
-    const link = document.createElement('a');
-    link.href = url;
-    link.download = name;
-    document.body.append(link);
-    link.click();
-    link.remove();
-    setTimeout(() => URL.revokeObjectURL(url), 10000);
-  }
-
-  function listRoutes() {
-    const list = $('route-list');
-    list.replaceChildren();
-    const names = routeFiles();
-    if (names.length === 0) {
-      const item = document.createElement('li');
-      item.className = 'empty';
-      item.textContent = 'None yet: the builder writes one, or add one below.';
-      list.append(item);
-    }
-    for (const name of names) {
-      const item = document.createElement('li');
-      const label = document.createElement('span');
-      label.className = 'name';
-      label.textContent = name;
-      const size = document.createElement('span');
-      size.className = 'size';
-      size.textContent = FS.stat(DRIVE + '/' + name).size + ' bytes';
-      const button = document.createElement('button');
-      button.type = 'button';
-      button.textContent = 'Download';
-      button.addEventListener('click', () => download(name));
-      item.append(label, size, button);
-      list.append(item);
-    }
-  }
-
-  async function upload(file) {
-    const message = $('files-message');
-    if (!isRouteName(file.name)) {
-      message.textContent = `"${file.name}" is not a route file's name: 1 to 8 letters or digits, then .RR.`;
-      return;
-    }
-    if (file.size > MAX_UPLOAD_BYTES) {
-      message.textContent = `${file.name} is too large for a route file.`;
-      return;
-    }
-    const stored = storeRoute(file.name, new Uint8Array(await file.arrayBuffer()));
-    await save();
-    listRoutes();
-    message.textContent = `${stored} is stored in this browser.`;
-  }
-
   // ---- The PC's side: called by the host at wait points --------------------------
 
   const pcPage = {
@@ -413,6 +282,7 @@
     firstShowMs: 0,
     busyMs: 0,       // time spent running the PC, between sleeps
     awakeSinceMs: 0,
+    view: {},        // what the program waits for, as the PC model tells it
 
     pushKey(ch, scan) {
       const item = [0, ch | (scan << 8), 0];
@@ -487,9 +357,11 @@
       waiters.forEach((resolve) => resolve());
     },
 
-    show(bytes) {
+    show(bytes, litColours, unlit, view) {
       if (this.firstShowMs === 0) this.firstShowMs = performance.now();
-      screen.show(bytes);
+      screen.show(bytes, litColours, unlit);
+      this.view = view;
+      T.controls.update(view);
     },
 
     snapshot() {
@@ -498,7 +370,7 @@
     },
 
     beep(frequencyHz, lengthMs) { beep(frequencyHz, lengthMs); },
-    filesClosed() { save(); },
+    filesClosed() { T.files.save(); },
 
     logEvent(line) {
       this.events.push(line);
@@ -511,43 +383,61 @@
     },
   };
 
+  // Sends the key of a name of the key table or of one character, as the
+  // keyboard would (the on-screen controls use it).
+  T.sendKey = function (name) {
+    const key = keyTable.keyOf(name);
+    if (key === null || state !== 'running') return;
+    pcPage.pushKey(key[0], key[1]);
+  };
+
   // ---- The page ----------------------------------------------------------------
 
   const TITLES = { builder: 'TRAXEL Railroad Route Builder', runner: 'TRAXEL Railroad' };
   let state = 'loading';  // loading, choice, running, ended, broken
   let current = '';
+  Object.defineProperty(T, 'state', { get: () => state });
+  Object.defineProperty(T, 'program', { get: () => current });
+
+  // The bar's message; plain: only the program's name, which a narrow bar
+  // leaves out.
+  function setStatus(text, plain = false) {
+    $('status').textContent = text;
+    $('status').classList.toggle('plain', plain);
+  }
+  T.setStatus = setStatus;
 
   function showChoice(note) {
     state = 'choice';
     document.title = 'TRAXEL Railroad';
+    document.body.classList.remove('running');
     if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
     $('loading').hidden = true;
     $('machine').hidden = true;
     $('choice').hidden = false;
     $('last-run').textContent = note || '';
-    listRoutes();
-    // Another tab of the page may have stored layouts meanwhile.
-    takeStoredFiles().then(() => {
-      if (state === 'choice') listRoutes();
-    });
+    T.files.showList();
     $('start-' + (current || 'builder')).focus();
     pcPage.settle();
   }
+  T.showChoice = showChoice;
 
   async function start(program) {
     if (state !== 'choice') return;
     state = 'running';
     current = program;
     document.title = TITLES[program];
+    document.body.classList.add('running');
     $('choice').hidden = true;
     $('machine').hidden = false;
-    $('status').textContent = program === 'builder' ? 'Builder' : 'Runner';
-    $('files-message').textContent = '';
+    setStatus(program === 'builder' ? 'Builder' : 'Runner', true);
+    T.files.leaveList();
     Object.assign(pcPage, { queue: [], staged: [], events: [], leave: false, firstShowMs: 0, endMessage: '',
-                            awakeSinceMs: performance.now() });
+                            awakeSinceMs: performance.now(), view: {} });
+    T.controls.start(program);
     screen.fit();
     screen.canvas.focus();
-    if (performance.now() - lastTakenMs > 1000) await takeStoredFiles();
+    await T.files.takeIfStale();
 
     const name = program === 'builder' ? 'The builder' : 'The runner';
     let status;
@@ -559,19 +449,21 @@
       // The PC itself has failed; nothing more can run on this page.
       console.error('TRAXEL:', error);
       state = 'broken';
-      $('status').textContent = `${name} stopped on an error of the page. Reload the page to start again.`;
-      await save();
+      T.controls.stop();
+      setStatus(`${name} stopped on an error of the page. Reload the page to start again.`);
+      await T.files.save();
       pcPage.settle();
       return;
     }
-    await save();
+    T.controls.stop();
+    await T.files.save();
     if (status === 0) {
       showChoice(`${name} has ended.`);
       return;
     }
     state = 'ended';
     const why = pcPage.endMessage ? `: ${pcPage.endMessage}` : '';
-    $('status').textContent = `${name} ended with status ${status}${why}. Press a key to go back.`;
+    setStatus(`${name} ended with status ${status}${why}. Press a key to go back.`);
     pcPage.settle();
   }
 
@@ -590,14 +482,19 @@
       document.exitFullscreen().catch(() => {});
       return;
     }
-    const monitor = $('monitor');
-    if (!monitor.requestFullscreen) return;
-    monitor.requestFullscreen().then(() => {
+    // With the controls shown they come along; else the screen alone.
+    const target = T.controls.shown() ? $('machine') : $('monitor');
+    if (!target.requestFullscreen) return;
+    target.requestFullscreen().then(() => {
       // Lets Esc reach the program; holding Esc still leaves full screen.
       if (navigator.keyboard && navigator.keyboard.lock) navigator.keyboard.lock(['Escape']).catch(() => {});
     }).catch(() => {});
   }
 
+  // Keys reach the PC while a program runs, with three exceptions that keep
+  // the page's own controls usable by keyboard: Shift+Tab leaves the screen
+  // for them, a focused button takes Enter, Space and Tab itself, and the
+  // text field takes the characters and Backspace (its input sends them).
   document.addEventListener('keydown', (event) => {
     if (state === 'ended') {
       event.preventDefault();
@@ -611,9 +508,19 @@
       return;
     }
     if (event.isComposing) return;
+    const target = event.target;
+    const inLine = T.controls.isLineInput(target);
+    if (!inLine) {
+      if (event.key === 'Tab' && event.shiftKey) return;
+      const control = target instanceof Element && target !== screen.canvas &&
+        target.closest('button, a, input, select, textarea, summary');
+      if (control && (event.key === 'Enter' || event.key === ' ' || event.key === 'Tab')) return;
+    }
     const key = pcKey(event);
     if (key === null) return;
+    if (inLine && (key[0] >= 32 || event.key === 'Backspace')) return;
     event.preventDefault();
+    if (inLine && event.key === 'Enter') T.controls.lineEnded();
     pcPage.pushKey(key[0], key[1]);
   }, true);
 
@@ -623,7 +530,11 @@
     }
     screen.fit();
   });
-  window.addEventListener('resize', () => screen.fit());
+  window.addEventListener('resize', () => {
+    screen.fit();
+    if (state === 'choice') T.files.redrawPictures();
+  });
+  if (typeof ResizeObserver !== 'undefined') new ResizeObserver(() => screen.fit()).observe($('monitor'));
 
   $('start-builder').addEventListener('click', () => start('builder'));
   $('start-runner').addEventListener('click', () => start('runner'));
@@ -632,30 +543,47 @@
     toggleFullscreen();
     screen.canvas.focus();
   });
-  $('upload').addEventListener('change', (event) => {
-    const file = event.target.files[0];
-    event.target.value = '';
-    if (file) upload(file);
-  });
+
+  // ---- Offline: the service worker ---------------------------------------------------
+
+  // Installs the service worker, or lets the browser look for a new
+  // version of it; a second after the page is ready, so that its downloads
+  // never slow the first screen. A new version is fetched whole in the
+  // background and opens with the next visit (see sw.js.in).
+  function registerServiceWorker() {
+    if (!('serviceWorker' in navigator) || !window.isSecureContext) return;
+    setTimeout(() => {
+      navigator.serviceWorker.register('sw.js').catch((error) => {
+        console.warn('TRAXEL: no service worker, so no visit without a network', error);
+      });
+    }, 1000);
+  }
 
   async function ready() {
     FS = Module.FS;
     FS.mkdir(DRIVE);
     FS.chdir(DRIVE);
-    database = await openStore();
-    await takeStoredFiles();
-    if (database && !(await storeRequest('readonly', (store) => store.count(DEMOS_COPIED)))) {
-      await copyDemos();
-      await save();
-      await storeRequest('readwrite', (store) => store.put(true, DEMOS_COPIED));
-    } else if (!database) {
-      await copyDemos();
+    const files = T.files.open(Module).then(() => { timing.readyMs = performance.now(); });
+    registerServiceWorker();
+    const hash = location.hash.slice(1);
+    if (hash === 'builder' || hash === 'runner') {
+      // Straight to the program, whose title needs no file: the files come
+      // in meanwhile, and the choice is drawn when the program ends.
+      $('loading').hidden = true;
+      state = 'choice';
+      start(hash);
+      return;
     }
-    timing.readyMs = performance.now();
-    showChoice(database ? '' : 'This browser keeps no files for this page: route files last until it is closed.');
-    const wanted = location.hash.slice(1);
-    if (wanted === 'builder' || wanted === 'runner') start(wanted);
+    await files;
+    showChoice('');
+    if (T.share.isLink(hash)) T.share.openLink(hash);
   }
+  let FS = null;
+
+  window.addEventListener('hashchange', () => {
+    const hash = location.hash.slice(1);
+    if (state === 'choice' && T.share.isLink(hash)) T.share.openLink(hash);
+  });
 
   screen.init();
   const timing = { runtimeMs: 0, readyMs: 0 };  // ms from the start of the page's load
@@ -669,6 +597,23 @@
     },
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
+    // Compiles the WebAssembly fetched above, as it arrives. Its body is
+    // read once and whole (an unread copy would hold the download open); a
+    // server that sends it without its type gets a second, plain fetch.
+    instantiateWasm(imports, receive) {
+      const whole = () => fetch('traxel_pc.wasm', { credentials: 'same-origin' })
+        .then((response) => response.arrayBuffer())
+        .then((bytes) => WebAssembly.instantiate(bytes, imports));
+      const compiled = WebAssembly.instantiateStreaming
+        ? WebAssembly.instantiateStreaming(wasmResponse, imports).catch(whole)
+        : wasmResponse.then((response) => response.arrayBuffer())
+          .then((bytes) => WebAssembly.instantiate(bytes, imports));
+      compiled.then((result) => receive(result.instance), (error) => {
+        console.error('TRAXEL: the PC could not be loaded', error);
+        $('loading').textContent = 'The PC could not be loaded. Reload the page to try again.';
+      });
+      return {};
+    },
   };
 
   // For tests and measurements. With ?clock=virtual, keys typed wait until
@@ -678,6 +623,7 @@
     get state() { return state; },
     get clock() { return virtualClock ? 'virtual' : 'real'; },
     get events() { return pcPage.events.slice(); },
+    get view() { return pcPage.view; },
     get timing() {
       return { runtimeMs: timing.runtimeMs, readyMs: timing.readyMs, firstScreenMs: pcPage.firstShowMs,
                busyMs: pcPage.busyMs };
@@ -705,5 +651,6 @@
       });
     },
     screenBits() { return screen.bits(); },
+    litColours(top, bottom) { return screen.litColours(top, bottom); },
   };
 })();

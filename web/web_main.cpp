@@ -1,20 +1,36 @@
 // The page's main: the builder and the runner on the web host. traxel_run
 // starts one of them on a fresh PC and returns, through the page's promise,
 // when the program has ended. The page's side of every call below is the object
-// Module.traxelPage in traxel.js.
+// Module.traxelPage in page.js.
+//
+// Besides running the programs, the page asks the PC model a few questions
+// that no native host needs: what the running program waits for (so that a
+// touch screen can offer the keys that mean something now), the trains'
+// speeds and the switches of the route loaded (for the runner's throttles
+// and switch buttons), whether a file is a route file as the runner reads
+// it, and the picture of a layout, drawn by the runner's own loader and
+// track renderer on a PC of its own.
 #include <emscripten.h>
 
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 
+#include "builder/builder.h"
 #include "builder/program.h"
+#include "common/route_format.h"
+#include "common/route_records.h"
 #include "platform/hosts/web/web_host.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "runner/cars.h"
 #include "runner/program.h"
+#include "runner/railway/railway.h"
+#include "runner/runner.h"
+#include "runner/shell/shell.h"
 
 // clang-format off
 EM_JS(double, traxel_page_now, (), {
@@ -31,8 +47,14 @@ EM_JS(int, traxel_page_leave_requested, (), {
 EM_ASYNC_JS(void, traxel_page_sleep, (double deadlineMs), {
   await Module.traxelPage.sleep(deadlineMs);
 });
-EM_JS(void, traxel_page_show, (const uint8_t* bytes, int size), {
-  Module.traxelPage.show(HEAPU8.subarray(bytes, bytes + size));
+// The screen: the 16 KB buffer, the colour (0xRRGGBB) of the lit pixels of
+// each of the 80 x 25 character cells and the colour of unlit pixels, as
+// the PC model gives them; then what the program waits for, as JSON.
+EM_JS(void, traxel_page_show, (const uint8_t* bytes, const uint32_t* litColours, uint32_t unlitColour,
+                               const char* view), {
+  Module.traxelPage.show(HEAPU8.subarray(bytes, bytes + 16384),
+                         HEAPU32.subarray(litColours >> 2, (litColours >> 2) + 2000), unlitColour,
+                         JSON.parse(UTF8ToString(view)));
 });
 EM_JS(void, traxel_page_snapshot, (), {
   Module.traxelPage.snapshot();
@@ -53,8 +75,129 @@ EM_JS(void, traxel_page_ended, (int status, const char* message), {
 
 namespace {
 
+static_assert(pc::kTextRows * pc::kTextColumns == 2000, "the page reads the colours of 80 x 25 cells");
+constexpr int kCellHeight = pc::kScreenHeight / pc::kTextRows;
+
+enum class ProgramNumber { builder = 0, runner = 1 };
+
+// The programs the page offers, by the number the page gives.
+const pc::Program* const kPrograms[] = {&builder::kProgram, &runner::kProgram};
+
+builder::BuilderState& builderState() { return pc::zeroedState<builder::BuilderState, builder::runBuilder>(); }
+runner::RunnerState& runnerState() { return pc::zeroedState<runner::RunnerState, runner::runRunner>(); }
+
+// A PC for the page's own questions: nothing on it ever waits.
+class ScratchHost : public pc::Host {
+ public:
+  void wait(pc::Pc& pc, pc::WaitFor) override { pc.exit(pc::kExitHostFault); }
+  void beep(int, int) override {}
+  void logEvent(std::string_view) override {}
+};
+
+// The character key that throws the switch labelled label, or 0 when none
+// does. The runner's own switch code answers: each character is tried on a
+// one-switch layout of a scratch PC, so the page's buttons send exactly the
+// keys the runner's key table takes.
+char switchKeyOf(uint8_t label) {
+  static char keys[runner::kSwitchSlots] = {};
+  static bool found = false;
+  if (!found) {
+    found = true;
+    static runner::RunnerState probe;
+    ScratchHost host;
+    pc::Pc scratch(host);
+    for (int slot = 0; slot < runner::kSwitchSlots; ++slot) {
+      probe = runner::RunnerState{};
+      probe.nodeCount = 1;
+      runner::TrackEnd& end = probe.nodes[1].endA;
+      end.x = pc::kScreenWidth / 2;
+      end.y = pc::kScreenHeight / 2;
+      end.label = static_cast<uint8_t>(runner::kFirstLabel + slot);
+      probe.switches[slot] = {runner::endARef(1), 1};
+      for (int ch = 32; ch < 127 && keys[slot] == 0; ++ch) {
+        runner::throwSwitch(probe, scratch, static_cast<uint8_t>(ch));
+        if (end.thrown != 0) keys[slot] = static_cast<char>(ch);
+      }
+    }
+  }
+  const int slot = label - runner::kFirstLabel;
+  return slot >= 0 && slot < runner::kSwitchSlots ? keys[slot] : 0;
+}
+
+bool textAt(const pc::Screen& screen, int row, int column, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (column + static_cast<int>(i) >= pc::kTextColumns) return false;
+    if (screen.charAt(row, column + static_cast<int>(i)) != static_cast<uint8_t>(text[i])) return false;
+  }
+  return true;
+}
+
+void appendJsonChar(std::string& out, char ch) {
+  out += '"';
+  if (ch == '"' || ch == '\\') out += '\\';
+  out += ch;
+  out += '"';
+}
+
+// What the builder waits for: "title" (any key), "name" (a line), "sketch",
+// "placing", or "busy" (laying track and writing: it reads no key); and
+// whether the pen is down.
+std::string builderView(const pc::Pc& machine) {
+  const builder::BuilderState& s = builderState();
+  const char* phase = "busy";
+  if (machine.readingLine()) {
+    phase = "name";
+  } else if (machine.screen().graphics()) {
+    phase = s.placeCursorShown != 0 ? "placing" : "sketch";
+  } else if (s.placeCursorShown == 0) {
+    phase = "title";
+  }
+  return std::string("{\"program\":\"builder\",\"phase\":\"") + phase + "\",\"pen\":" + (s.pen != 0 ? "1" : "0") +
+         "}";
+}
+
+// What the runner waits for: "menu", "drive" (the catalogue's drive
+// prompt), "name" (a line), or "running", with each train's speed (null for
+// a train not on the layout) and each switch of the route loaded: the key
+// that throws it and its point on the screen.
+std::string runnerView(const pc::Pc& machine) {
+  const runner::RunnerState& s = runnerState();
+  const pc::Screen& screen = machine.screen();
+  std::string out = "{\"program\":\"runner\",\"phase\":";
+  if (machine.readingLine()) return out + "\"name\"}";
+  if (!screen.graphics()) {
+    const bool drive = textAt(screen, runner::kPromptRow, runner::kPromptColumn, runner::kDrivePromptText);
+    return out + (drive ? "\"drive\"}" : "\"menu\"}");
+  }
+  out += "\"running\",\"trains\":[";
+  for (int train = 1; train <= runner::kTrains; ++train) {
+    const runner::CarEntry& lead = s.cars[runner::kLeadCar[train]];
+    if (train > 1) out += ',';
+    out += lead.x == 0 ? std::string("null") : std::to_string(lead.speed);
+  }
+  out += "],\"switches\":[";
+  bool first = true;
+  for (int slot = 0; slot < runner::kSwitchSlots; ++slot) {
+    const runner::SwitchSlot& registered = s.switches[slot];
+    const auto label = static_cast<uint8_t>(runner::kFirstLabel + slot);
+    if (!runner::isEndInRoute(s, registered.end)) continue;
+    const runner::TrackEnd& end = runner::endAt(s, registered.end);
+    const char key = switchKeyOf(label);
+    if (end.label != label || key == 0) continue;
+    if (!first) out += ',';
+    first = false;
+    out += "{\"key\":";
+    appendJsonChar(out, key);
+    out += ",\"x\":" + std::to_string(end.x) + ",\"y\":" + std::to_string(end.y) + "}";
+  }
+  return out + "]}";
+}
+
 class BrowserPage : public host::web::Page {
  public:
+  explicit BrowserPage(ProgramNumber program) : program_(program) {}
+  void setMachine(const pc::Pc* machine) { machine_ = machine; }
+
   double nowMs() override { return traxel_page_now(); }
 
   void takeInput(std::deque<host::web::PageInput>& into) override {
@@ -80,17 +223,32 @@ class BrowserPage : public host::web::Page {
 
   bool leaveRequested() override { return traxel_page_leave_requested() != 0; }
   void sleep(double deadlineMs) override { traxel_page_sleep(deadlineMs); }
-  void show(const pc::Screen& screen) override { traxel_page_show(screen.bytes(), pc::kScreenBytes); }
+  void show(const pc::Screen& screen) override {
+    std::string view = "{}";
+    if (machine_ != nullptr) view = program_ == ProgramNumber::builder ? builderView(*machine_) : runnerView(*machine_);
+    uint32_t colours[pc::kTextRows][pc::kTextColumns];
+    for (int row = 0; row < pc::kTextRows; ++row) {
+      for (int column = 0; column < pc::kTextColumns; ++column) {
+        colours[row][column] = screen.litColour(row * kCellHeight, column);
+      }
+    }
+    traxel_page_show(screen.bytes(), &colours[0][0], pc::kBlackRgb, view.c_str());
+  }
   void snapshot() override { traxel_page_snapshot(); }
   void beep(int frequencyHz, double lengthMs) override { traxel_page_beep(frequencyHz, lengthMs); }
   void filesClosed() override { traxel_page_files_closed(); }
   void logEvent(std::string_view line) override {
     traxel_page_log(line.data(), static_cast<int>(line.size()));
   }
+
+ private:
+  ProgramNumber program_;
+  const pc::Pc* machine_ = nullptr;
 };
 
-// The programs the page offers, by the number the page gives.
-const pc::Program* const kPrograms[] = {&builder::kProgram, &runner::kProgram};
+// The largest route file the runner reads whole: the most track records, the
+// terminator and the car records.
+constexpr int kLargestRouteBytes = (traxel::kMostTrackRecords + 1 + traxel::kCarRecords) * traxel::kRecordBytes;
 
 }  // namespace
 
@@ -114,12 +272,88 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* traxel_key_table() {
 // program: 0 the builder, 1 the runner. virtualClock: 0 real time, 1
 // virtual time. Drives map to the page's current directory.
 extern "C" EMSCRIPTEN_KEEPALIVE int traxel_run(int program, int virtualClock) {
-  BrowserPage page;
+  const ProgramNumber number = program == 0 ? ProgramNumber::builder : ProgramNumber::runner;
+  BrowserPage page(number);
   host::web::WebHost host(page, virtualClock != 0 ? host::web::Clock::virtualTime
                                                   : host::web::Clock::real);
   auto machine = std::make_unique<pc::Pc>(host);
-  const int status = pc::runProgram(*machine, *kPrograms[program == 0 ? 0 : 1]);
-  traxel_page_show(machine->screen().bytes(), pc::kScreenBytes);
+  page.setMachine(machine.get());
+  const int status = pc::runProgram(*machine, *kPrograms[static_cast<int>(number)]);
+  page.setMachine(nullptr);
+  page.show(machine->screen());
   traxel_page_ended(status, machine->exitMessage().c_str());
   return status;
+}
+
+// The largest route file the runner reads whole, in bytes: a file the page
+// is given (a shared link) may not be larger.
+extern "C" EMSCRIPTEN_KEEPALIVE int traxel_route_largest() { return kLargestRouteBytes; }
+
+// 0 when size bytes hold a route file as the runner reads one: whole 28-byte
+// records; track records (the first record always counts as track) up to
+// the builder's most, ended by the all-zero terminator; then the 37 car
+// records, and nothing after them. A layout without track, whose first
+// record is the terminator, is one too. Else: 1 not whole records, 2 no
+// terminator where the track must end, 3 not the 37 car records after it.
+extern "C" EMSCRIPTEN_KEEPALIVE int traxel_route_check(const uint8_t* bytes, int size) {
+  if (size <= 0 || size % traxel::kRecordBytes != 0 || size > kLargestRouteBytes) return 1;
+  const int records = size / traxel::kRecordBytes;
+  const auto recordAt = [&](int i) {
+    traxel::RecordBytes record;
+    std::memcpy(record.data(), bytes + static_cast<ptrdiff_t>(i) * traxel::kRecordBytes, record.size());
+    return record;
+  };
+  int terminator = -1;
+  if (traxel::isTerminator(recordAt(0))) {
+    terminator = 0;
+  } else {
+    for (int i = 1; i <= traxel::kMostTrackRecords && i < records; ++i) {
+      if (traxel::isTerminator(recordAt(i))) {
+        terminator = i;
+        break;
+      }
+    }
+  }
+  if (terminator < 0) return 2;
+  if (records - terminator - 1 != traxel::kCarRecords) return 3;
+  return 0;
+}
+
+// The picture of the route file NAME.RR in directory: the runner's screen
+// just after it has loaded that route (its track, switches, trains and route
+// label), drawn by the runner's own loader on a PC of its own. Two words
+// first, the colours (0xRRGGBB) of lit and of unlit pixels, then the
+// pixels: one bit a pixel, lit = 1, rows in screen order, 80 bytes each (a
+// PBM image's data). Null when the runner cannot load the file.
+extern "C" EMSCRIPTEN_KEEPALIVE const uint32_t* traxel_route_picture(const char* directory, const char* name) {
+  static uint32_t picture[2 + pc::kScreenHeight * pc::kBytesPerLine / 4];
+  static runner::RunnerState state;
+  const std::string_view base(name);
+  if (base.empty() || base.size() > sizeof state.routeName.name) return nullptr;
+
+  ScratchHost host;
+  pc::DriveMap drives;
+  drives.directory.fill(directory);
+  pc::Pc machine(host, drives);
+  bool loaded = false;
+  pc::runOnPc(machine, [&](pc::Pc& pc) {
+    state = runner::RunnerState{};
+    runner::initCarLinks(state);
+    state.routeFile = -1;
+    state.routeName.drive = 0;
+    std::memset(state.routeName.name, ' ', sizeof state.routeName.name);
+    std::memcpy(state.routeName.name, base.data(), base.size());
+    std::memcpy(state.routeName.extension, "RR ", sizeof state.routeName.extension);
+    loaded = runner::loadRoute(state, pc);
+  });
+  machine.files().closeAll();
+  if (!loaded) return nullptr;
+  const pc::Screen& screen = machine.screen();
+  picture[0] = screen.litColour(0, 0);  // graphics mode: one colour for all
+  picture[1] = pc::kBlackRgb;
+  auto* bits = reinterpret_cast<uint8_t*>(picture + 2);
+  for (int y = 0; y < pc::kScreenHeight; ++y) {
+    std::memcpy(bits + y * pc::kBytesPerLine, screen.bytes() + pc::lineOffset(y), pc::kBytesPerLine);
+  }
+  return picture;
 }

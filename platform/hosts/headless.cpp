@@ -44,6 +44,7 @@ void HeadlessHost::runScript(pc::Pc& pc) {
 
 void HeadlessHost::wait(pc::Pc& pc, pc::WaitFor what) {
   observeWaitPoint(pc);
+  endOnStopSignal(pc);
   if (holdLeft_ == 0) runScript(pc);
   if (what == pc::WaitFor::key && pc.keyWaiting()) return;
   if (scriptEnded() && !pc.keyWaiting()) {

@@ -10,6 +10,7 @@
 #include "platform/hosts/home.h"
 #include "platform/hosts/options.h"
 #include "platform/hosts/session.h"
+#include "platform/hosts/stop_signals.h"
 #include "platform/hosts/window.h"
 
 namespace host {
@@ -32,7 +33,7 @@ bool useHomeRouteFolder(const char* argv0, HostOptions& options, std::string& fa
   return true;
 }
 
-int runHost(int argc, const char* const* argv, const pc::Program& program) {
+int runHost(int argc, const char* const* argv, const pc::Program& program, WindowOpener openWindow) {
   HostOptions options;
   std::string fault;
   if (!parseHostOptions(argc, argv, options, fault)) {
@@ -51,13 +52,18 @@ int runHost(int argc, const char* const* argv, const pc::Program& program) {
     std::fprintf(stderr, "%s: %s\n", program.name, fault.c_str());
     return pc::kExitHostFault;
   }
+  StopSignals::catchThem();
   Session session(options, program);
-  return options.keysFile.empty() ? runWindow(session) : runHeadless(session);
+  if (!options.keysFile.empty()) return runHeadless(session);
+  // Before the window's libraries start threads of their own, so that they
+  // leave the stop signals to the one thread that takes them.
+  StopSignals::takeOnAThread();
+  return runWindow(session, openWindow);
 }
 
 }  // namespace
 
-int hostMain(int argc, const char* const* argv, const pc::Program& program) {
+int hostMain(int argc, const char* const* argv, const pc::Program& program, WindowOpener openWindow) {
   // A file-size limit (ulimit -f) shows as a write that fails (EFBIG),
   // which the file services report as a full disk, and the log and the
   // recording as a file that cannot be written, instead of a signal that
@@ -65,7 +71,7 @@ int hostMain(int argc, const char* const* argv, const pc::Program& program) {
   std::signal(SIGXFSZ, SIG_IGN);
   // Nothing the host's limits cause ends the program by an exception.
   try {
-    return runHost(argc, argv, program);
+    return runHost(argc, argv, program, openWindow);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", program.name);
   } catch (const std::exception& fault) {

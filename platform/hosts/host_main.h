@@ -2,10 +2,12 @@
 // the program in a window or headless.
 #pragma once
 
+#include "platform/hosts/window.h"
 #include "platform/program.h"
 
 namespace host {
 
-int hostMain(int argc, const char* const* argv, const pc::Program& program);
+// A null openWindow loads the window module when a window is to open.
+int hostMain(int argc, const char* const* argv, const pc::Program& program, WindowOpener openWindow = nullptr);
 
 }  // namespace host

@@ -18,10 +18,21 @@ namespace {
 
 constexpr int kGifWidth = pc::kScreenWidth;
 constexpr int kGifHeight = 2 * pc::kScreenHeight;
+// The colour table's entries: the adapter's black, white and light grey,
+// and one that is never shown: it marks the pixels a frame leaves as they
+// were, which compress better than the pixels themselves.
+constexpr int kBlack = 0;
+constexpr int kWhite = 1;
 constexpr int kUnchanged = 2;  // the transparent colour index
+constexpr int kLightGrey = 3;
 
-int pixelAt(const uint8_t* bytes, int x, int y) {
-  return (bytes[pc::lineOffset(y) + x / 8] >> (7 - x % 8)) & 1;
+bool litAt(const uint8_t* bytes, int x, int y) {
+  return ((bytes[pc::lineOffset(y) + x / 8] >> (7 - x % 8)) & 1) != 0;
+}
+
+GifColorType rgb(uint32_t colour) {
+  return {static_cast<GifByteType>(colour >> 16), static_cast<GifByteType>(colour >> 8),
+          static_cast<GifByteType>(colour)};
 }
 
 }  // namespace
@@ -93,10 +104,11 @@ bool GifRecorder::open(const std::string& path, std::string& error) {
     return false;
   }
   EGifSetGifVersion(gif_, true);
-  // Black and white; the third entry is never shown: it marks the pixels a
-  // frame leaves as they were, which compress better than the pixels
-  // themselves. (A GIF's codes are at least two bits wide anyway.)
-  GifColorType colours[4] = {{0, 0, 0}, {255, 255, 255}, {0, 0, 0}, {0, 0, 0}};
+  GifColorType colours[4];
+  colours[kBlack] = rgb(pc::kBlackRgb);
+  colours[kWhite] = rgb(pc::kWhiteRgb);
+  colours[kUnchanged] = rgb(pc::kBlackRgb);
+  colours[kLightGrey] = rgb(pc::kLightGreyRgb);
   ColorMapObject* map = GifMakeMapObject(4, colours);
   bool ok = map != nullptr && EGifPutScreenDesc(gif_, kGifWidth, kGifHeight, 1, 0, map) == GIF_OK;
   GifFreeMapObject(map);
@@ -121,19 +133,45 @@ bool GifRecorder::open(const std::string& path, std::string& error) {
 
 void GifRecorder::atWaitPoint(const pc::Screen& screen, uint64_t tick) {
   if (gif_ == nullptr) return;
+  // The picture as the adapter shows it: the pixels, and the colour of the
+  // lit ones in each byte.
+  uint8_t shades[pc::kScreenHeight][pc::kBytesPerLine];
+  if (screen.graphics()) {
+    std::memset(shades, kWhite, sizeof shades);
+  } else {
+    for (int y = 0; y < pc::kScreenHeight; ++y) {
+      if (y % 8 != 0) {
+        std::memcpy(shades[y], shades[y - 1], sizeof shades[y]);
+        continue;
+      }
+      for (int column = 0; column < pc::kBytesPerLine; ++column) {
+        shades[y][column] = screen.litColour(y, column) == pc::kWhiteRgb ? kWhite : kLightGrey;
+      }
+    }
+  }
   const uint8_t* bytes = screen.bytes();
   if (!havePending_) {
     std::memcpy(pending_, bytes, sizeof pending_);
+    std::memcpy(pendingShades_, shades, sizeof pendingShades_);
     pendingTick_ = tick;
     havePending_ = true;
     return;
   }
-  if (std::memcmp(pending_, bytes, sizeof pending_) == 0) return;
+  if (std::memcmp(pending_, bytes, sizeof pending_) == 0 &&
+      std::memcmp(pendingShades_, shades, sizeof pendingShades_) == 0) {
+    return;
+  }
   if (tick > pendingTick_) {
     writePending(centisecondsAt(tick) - centisecondsAt(pendingTick_));
     pendingTick_ = tick;
   }
   std::memcpy(pending_, bytes, sizeof pending_);
+  std::memcpy(pendingShades_, shades, sizeof pendingShades_);
+}
+
+int GifRecorder::colourAt(const uint8_t* bytes, const uint8_t (&shades)[pc::kScreenHeight][pc::kBytesPerLine],
+                          int x, int y) {
+  return litAt(bytes, x, y) ? shades[y][x / 8] : kBlack;
 }
 
 void GifRecorder::writePending(uint64_t delayCentiseconds) {
@@ -148,7 +186,9 @@ void GifRecorder::writePending(uint64_t delayCentiseconds) {
     for (int y = 0; y < pc::kScreenHeight; ++y) {
       const int line = pc::lineOffset(y);
       for (int b = 0; b < pc::kBytesPerLine; ++b) {
-        const uint8_t diff = pending_[line + b] ^ shown_[line + b];
+        // Pixels that changed, and lit pixels whose colour changed.
+        uint8_t diff = pending_[line + b] ^ shown_[line + b];
+        if (pendingShades_[y][b] != shownShades_[y][b]) diff |= pending_[line + b] & shown_[line + b];
         if (diff == 0) continue;
         top = std::min(top, y);
         bottom = y;
@@ -175,8 +215,8 @@ void GifRecorder::writePending(uint64_t delayCentiseconds) {
   std::vector<GifPixelType> row(static_cast<size_t>(width));
   for (int y = top; ok && y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) {
-      const int pixel = pixelAt(pending_, x, y);
-      const bool same = framesWritten_ > 0 && pixel == pixelAt(shown_, x, y);
+      const int pixel = colourAt(pending_, pendingShades_, x, y);
+      const bool same = framesWritten_ > 0 && pixel == colourAt(shown_, shownShades_, x, y);
       row[static_cast<size_t>(x - left)] = static_cast<GifPixelType>(same ? kUnchanged : pixel);
     }
     // Each scan line twice.
@@ -191,6 +231,7 @@ void GifRecorder::writePending(uint64_t delayCentiseconds) {
     return;
   }
   std::memcpy(shown_, pending_, sizeof shown_);
+  std::memcpy(shownShades_, pendingShades_, sizeof shownShades_);
   ++framesWritten_;
 }
 

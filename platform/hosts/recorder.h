@@ -1,4 +1,5 @@
-// Recording a session as an animated GIF of two colours, 640 x 400 (each
+// Recording a session as an animated GIF in the adapter's colours (black,
+// white and the light grey of normal text), 640 x 400 (each
 // scan line shown twice, close to the monitor's shape): one frame for
 // every timer tick in which the screen changed, each shown until the next
 // change. Only the part of the screen that changed is stored in a frame.
@@ -65,6 +66,9 @@ class GifRecorder : public ScreenObserver {
   void fail();
   // Removes the file when it is the regular file this recording made.
   void removeFile();
+  // The colour table entry of pixel (x, y) of a picture.
+  static int colourAt(const uint8_t* bytes, const uint8_t (&shades)[pc::kScreenHeight][pc::kBytesPerLine], int x,
+                      int y);
 
   GifFileType* gif_ = nullptr;
   int fd_ = -1;
@@ -75,9 +79,12 @@ class GifRecorder : public ScreenObserver {
   int gifError_ = 0;
   bool failed_ = false;
   int framesWritten_ = 0;
-  // What the GIF shows so far, and the frame waiting for its delay.
+  // What the GIF shows so far, and the frame waiting for its delay: the
+  // screen's bytes and the colour table entry of the lit pixels of each byte.
   uint8_t shown_[pc::kScreenBytes] = {};
+  uint8_t shownShades_[pc::kScreenHeight][pc::kBytesPerLine] = {};
   uint8_t pending_[pc::kScreenBytes] = {};
+  uint8_t pendingShades_[pc::kScreenHeight][pc::kBytesPerLine] = {};
   uint64_t pendingTick_ = 0;
   bool havePending_ = false;
 };

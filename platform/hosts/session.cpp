@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "platform/hosts/stop_signals.h"
+
 namespace host {
 
 LogFile::~LogFile() {
@@ -65,6 +67,8 @@ bool Session::open() {
 int Session::run(SessionHost& host) {
   host.setLog(log_.isOpen() ? &log_ : nullptr);
   if (recorder_.isOpen()) host.setObserver(&recorder_);
+  host.setStopSignal(&StopSignals::caught());
+  StopSignals::wakeOnSignal(&host);
   pc::Pc machine(host, options_.drives);
   int status = pc::runProgram(machine, program_);
   // A recording that cannot be finished says so as it fails, and is
@@ -75,8 +79,12 @@ int Session::run(SessionHost& host) {
   }
   if (status == pc::kExitFileFailure && !machine.exitMessage().empty()) report(machine.exitMessage());
   host.programEnded(machine, status);
+  StopSignals::wakeOnSignal(nullptr);
   host.setObserver(nullptr);
   host.setLog(nullptr);
+  // A stop signal decides the status, even when it came too late to
+  // interrupt the program (the builder had already begun writing its file).
+  if (const int signal = host.stopSignal(); signal != 0) status = pc::kExitBySignal + signal;
   return status;
 }
 

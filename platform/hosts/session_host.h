@@ -3,7 +3,9 @@
 // shown first to an observer (the recording, when there is one).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/pc.h"
@@ -22,6 +24,9 @@ class SessionHost : public pc::Host {
  public:
   void setLog(pc::EventLog* log) { log_ = log; }
   void setObserver(ScreenObserver* observer) { observer_ = observer; }
+  // Where the number of a stop signal that came is found (0 while none has;
+  // see stop_signals.h).
+  void setStopSignal(const std::atomic<int>* signal) { stopSignal_ = signal; }
 
   void logEvent(std::string_view line) override {
     if (log_ != nullptr) log_->logEvent(line);
@@ -31,15 +36,32 @@ class SessionHost : public pc::Host {
   // host may keep its last screen up (the window, after a failure).
   virtual void programEnded(pc::Pc& /*pc*/, int /*status*/) {}
 
+  // Called from another thread when a stop signal has come: a host that
+  // sleeps in its wait wakes up soon to see it. It must be safe to call
+  // at any time while the host is registered for it.
+  virtual void wake() {}
+
+  // The number of the stop signal that came, or 0.
+  int stopSignal() const { return stopSignal_ != nullptr ? stopSignal_->load() : 0; }
+
  protected:
   // Call at the start of every wait point.
   void observeWaitPoint(const pc::Pc& pc) {
     if (observer_ != nullptr) observer_->atWaitPoint(pc.screen(), pc.ticksElapsed());
   }
+  // Call at every wait point: after a stop signal the program ends there,
+  // as it does when its window is closed, with 128 + the signal's number.
+  void endOnStopSignal(pc::Pc& pc) {
+    const int signal = stopSignal();
+    if (signal == 0) return;
+    logEvent("signal " + std::to_string(signal));
+    pc.exit(pc::kExitBySignal + signal);
+  }
 
  private:
   pc::EventLog* log_ = nullptr;
   ScreenObserver* observer_ = nullptr;
+  const std::atomic<int>* stopSignal_ = nullptr;
 };
 
 }  // namespace host

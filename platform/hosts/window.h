@@ -1,11 +1,22 @@
 // The window host: the PC shown in a window, with the keyboard, the timer
 // tick in real time and the speaker. The program runs in the main thread;
-// at each wait point the host presents the screen, takes the window's
-// events and sleeps until the next tick is due or an event comes.
+// at each wait point the host presents what changed on the screen, takes
+// the window's events and sleeps until the next tick is due or an event
+// comes.
+//
+// The window host and the display and sound libraries it needs live in a
+// module of their own (traxel-window.so) that the programs load only when
+// a window opens, so a headless run loads none of them. Tests and
+// benchmarks link the window host itself and pass openWindow.
 #pragma once
 
 #include <chrono>
+#include <memory>
+#include <string>
 
+#include "platform/hosts/options.h"
+#include "platform/hosts/session_host.h"
+#include "platform/program.h"
 #include "platform/screen.h"
 
 namespace host {
@@ -19,11 +30,35 @@ class FrameWatcher {
   virtual void framePresented(const pc::Screen& screen, std::chrono::steady_clock::time_point when) = 0;
 };
 
+// Opens the program's window: the host that presents the PC in it, or null
+// with the reason when no display a person can see is there.
+using WindowOpener = std::unique_ptr<SessionHost> (*)(const HostOptions& options, const pc::Program& program,
+                                                      FrameWatcher* watcher, std::string& error);
+
+// The window host itself (window_sdl.cpp).
+std::unique_ptr<SessionHost> openWindow(const HostOptions& options, const pc::Program& program,
+                                        FrameWatcher* watcher, std::string& error);
+
+// What the window module exports under the name kWindowModuleEntry.
+struct WindowModule {
+  const char* build;  // windowModuleBuild() of the module's build
+  WindowOpener open;
+};
+inline constexpr const char* kWindowModuleEntry = "traxel_window_module";
+inline constexpr const char* kWindowModuleFile = "traxel-window.so";
+
+// Tells builds apart whose objects could not work together: a module is
+// used only by programs of its own build.
+inline std::string windowModuleBuild() {
+  return std::string(TRAXEL_VERSION) + " pc " + std::to_string(sizeof(pc::Pc)) + " options " +
+         std::to_string(sizeof(HostOptions)) + " host " + std::to_string(sizeof(SessionHost));
+}
+
 // Runs the session's program in a window; the exit status. Without a
-// display (or where no window host is built) it says so in one line and
-// returns kExitHostFault.
-int runWindow(Session& session);
+// display a person can see, or without a working window module, it says so
+// in one line and returns kExitHostFault. A null opener loads the module.
+int runWindow(Session& session, WindowOpener opener = nullptr);
 // runWindow with a watcher of the presented frames (may be null).
-int runWindowWatched(Session& session, FrameWatcher* watcher);
+int runWindowWatched(Session& session, FrameWatcher* watcher, WindowOpener opener = nullptr);
 
 }  // namespace host

@@ -1,16 +1,19 @@
 #include <SDL.h>
+#include <dlfcn.h>
+#include <pthread.h>
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "platform/hosts/session.h"
 #include "platform/hosts/window.h"
 #include "platform/hosts/window_keys.h"
-#include "platform/timer.h"
+#include "platform/hosts/window_present.h"
 #include "platform/hosts/window_sound.h"
 #include "platform/hosts/window_view.h"
+#include "platform/timer.h"
 
 namespace host {
 
@@ -23,10 +26,68 @@ using Clock = std::chrono::steady_clock;
 // than firing every missed tick at once.
 constexpr auto kLongestCatchUp = std::chrono::milliseconds(250);
 
+// SDL's video drivers that show nothing to anyone: they count as no
+// display unless named on purpose in SDL_VIDEODRIVER.
+constexpr const char* kInvisibleDrivers[] = {"offscreen", "dummy"};
+
+bool namedOnPurpose(const char* driver) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked == nullptr) return false;
+  const std::string names(asked);
+  size_t start = 0;
+  while (start <= names.size()) {
+    const size_t comma = std::min(names.find(',', start), names.size());
+    if (SDL_strcasecmp(names.substr(start, comma - start).c_str(), driver) == 0) return true;
+    start = comma + 1;
+  }
+  return false;
+}
+
+// The Wayland library says on standard error why it found no display
+// ("XDG_RUNTIME_DIR is invalid or not set", ...) while SDL looks for one;
+// the program says that in its own one line. Its later messages pass.
+bool quietWayland = false;
+
+void waylandMessage(const char* format, va_list args) {
+  if (quietWayland) return;
+  std::vfprintf(stderr, format, args);
+}
+
+void routeWaylandMessages() {
+  void* wayland = dlopen("libwayland-client.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (wayland == nullptr) return;  // kept loaded, so the handler stays
+  using Handler = void (*)(const char*, va_list);
+  auto setHandler = reinterpret_cast<void (*)(Handler)>(dlsym(wayland, "wl_log_set_handler_client"));
+  if (setHandler != nullptr) setHandler(&waylandMessage);
+}
+
+// Thrown by the X library's handler of a lost connection, in the main
+// thread, and caught where the window host called into SDL.
+struct DisplayLost {};
+
+pthread_t mainThread;
+int onDisplayLost(void* /*display*/) {
+  // Never returns: the X library would end the process.
+  if (!pthread_equal(pthread_self(), mainThread)) pthread_exit(nullptr);
+  throw DisplayLost{};
+}
+
+// The X library is loaded by SDL; its handler of a lost connection is
+// ours, so that the program can end as when its window is closed.
+void catchLostDisplay() {
+  mainThread = pthread_self();
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (x11 == nullptr) return;
+  using Handler = int (*)(void*);
+  auto setHandler = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"));
+  if (setHandler != nullptr) setHandler(&onDisplayLost);
+  dlclose(x11);
+}
+
 class WindowHost : public SessionHost {
  public:
   WindowHost(const HostOptions& options, const pc::Program& program, FrameWatcher* watcher)
-      : options_(options), program_(program), watcher_(watcher) {}
+      : options_(options), program_(program), watcher_(watcher), speaker_(this) {}
   ~WindowHost() override;
   WindowHost(const WindowHost&) = delete;
   WindowHost& operator=(const WindowHost&) = delete;
@@ -37,26 +98,27 @@ class WindowHost : public SessionHost {
   void wait(pc::Pc& pc, pc::WaitFor what) override;
   void beep(int frequencyHz, int ticks) override { speaker_.beep(frequencyHz, ticks); }
   // After a failure its message stays on display until a key or a close.
-  void programEnded(pc::Pc& pc, int status) override {
-    if (status == pc::kExitFileFailure && !pc.exitMessage().empty()) holdUntilKeyOrClose(pc.screen());
+  void programEnded(pc::Pc& pc, int status) override;
+  void wake() override {
+    SDL_Event event{};
+    event.type = wakeEvent_;
+    SDL_PushEvent(&event);
   }
 
-  // Shows the screen when it differs from the frame on display (or always
-  // when force is set).
-  void present(const pc::Screen& screen, bool force);
+ private:
+  void waitOnDisplay(pc::Pc& pc, pc::WaitFor what);
+  // Shows what changed on the screen since the frame on display (all of it
+  // after the window was resized or exposed).
+  void present(const pc::Screen& screen);
   // After a program ended on a failure: keeps its message on display until
   // a key is pressed or the window is closed.
   void holdUntilKeyOrClose(const pc::Screen& screen);
-
- private:
   void handleEvent(const SDL_Event& event);
+  void handleEvents(pc::Pc* pc);
   void deliver(pc::Key key, bool repeat);
   // Moves typed keys into the PC's buffer while it has room.
   void feed(pc::Pc& pc);
   void toggleFullScreen();
-  bool createTextures();
-  void destroyTextures();
-  void fitUpscaled();
   Clock::time_point nextDeadline() const { return start_ + pc::tickTime(ticksFired_ + 1); }
 
   const HostOptions& options_;
@@ -64,21 +126,14 @@ class WindowHost : public SessionHost {
   FrameWatcher* watcher_;
 
   bool videoStarted_ = false;
+  bool displayLost_ = false;
   SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* screenTexture_ = nullptr;  // 640 x 200, one texel a pixel
-  SDL_Texture* upscaled_ = nullptr;       // the screen enlarged by whole numbers
-  bool targetsSupported_ = false;
-  int maxTexture_ = 4096;
-  ViewRect area_;
-  Upscale upscale_;
+  std::unique_ptr<Presenter> presenter_;
+  Uint32 wakeEvent_ = SDL_USEREVENT;
   bool fullScreen_ = false;
 
-  // The frame on display.
-  bool shownAny_ = false;
-  int shownMode_ = -1;
-  uint8_t shownBytes_[pc::kScreenBytes] = {};
-  uint8_t shownAttributes_[pc::kTextRows][pc::kTextColumns] = {};
+  // The frame on display, and whether all of it must be shown again.
+  ShownScreen shown_;
   bool redraw_ = true;
 
   bool closed_ = false;
@@ -105,9 +160,11 @@ class WindowHost : public SessionHost {
 };
 
 WindowHost::~WindowHost() {
+  // A lost display takes SDL's video state with it: nothing more is asked
+  // of it, and the process ends soon after.
+  if (displayLost_) return;
   speaker_.close();
-  destroyTextures();
-  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  presenter_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
   if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   SDL_Quit();
@@ -118,127 +175,63 @@ bool WindowHost::open(std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
   SDL_SetHint(SDL_HINT_APP_NAME, program_.title);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
-    return false;
-  }
-  videoStarted_ = true;
+  // SIGINT and SIGTERM are the hosts' (stop_signals.h), not a quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  try {
+    routeWaylandMessages();
+    quietWayland = true;
+    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+    quietWayland = false;
+    if (started != 0) {
+      error = SDL_GetError();
+      return false;
+    }
+    videoStarted_ = true;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    for (const char* invisible : kInvisibleDrivers) {
+      if (driver != nullptr && SDL_strcasecmp(driver, invisible) == 0 && !namedOnPurpose(driver)) {
+        error = std::string("only SDL's '") + driver + "' video driver, which shows nothing";
+        return false;
+      }
+    }
+    catchLostDisplay();
+    wakeEvent_ = SDL_RegisterEvents(1);
 
-  SDL_Rect desktop{0, 0, 1280, 1024};
-  SDL_GetDisplayUsableBounds(0, &desktop);
-  // Room for the window's frame and title bar.
-  const int scale = firstScale(options_.scale, desktop.w - 32, desktop.h - 64);
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-  if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  fullScreen_ = options_.fullscreen;
-  window_ = SDL_CreateWindow(program_.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                             480 * scale, flags);
-  if (window_ == nullptr) {
-    error = SDL_GetError();
+    SDL_Rect desktop{0, 0, 1280, 1024};
+    SDL_GetDisplayUsableBounds(0, &desktop);
+    // Room for the window's frame and title bar.
+    const int scale = firstScale(options_.scale, desktop.w - 32, desktop.h - 64);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    fullScreen_ = options_.fullscreen;
+    window_ = SDL_CreateWindow(program_.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
+                               480 * scale, flags);
+    if (window_ == nullptr) {
+      error = SDL_GetError();
+      return false;
+    }
+    SDL_SetWindowMinimumSize(window_, 320, 240);
+    presenter_ = makePresenter(window_, error);
+    if (presenter_ == nullptr) return false;
+    if (fullScreen_) SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+    return true;
+  } catch (const DisplayLost&) {
+    displayLost_ = true;
+    error = "the display was lost";
     return false;
   }
-  SDL_SetWindowMinimumSize(window_, 320, 240);
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-  if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (renderer_ == nullptr) {
-    error = SDL_GetError();
-    return false;
-  }
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer_, &info) == 0 && info.max_texture_width > 0) {
-    maxTexture_ = std::min(info.max_texture_width, info.max_texture_height);
-  }
-  targetsSupported_ = SDL_RenderTargetSupported(renderer_) == SDL_TRUE;
-  if (!createTextures()) {
-    error = SDL_GetError();
-    return false;
-  }
-  if (fullScreen_) SDL_ShowCursor(SDL_DISABLE);
-  SDL_StartTextInput();
-  return true;
 }
 
-bool WindowHost::createTextures() {
-  screenTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                     pc::kScreenWidth, pc::kScreenHeight);
-  if (screenTexture_ == nullptr) return false;
-  SDL_SetTextureScaleMode(screenTexture_, SDL_ScaleModeNearest);
-  shownAny_ = false;  // the new texture holds nothing yet
-  area_ = {};
-  return true;
-}
-
-void WindowHost::destroyTextures() {
-  if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
-  if (screenTexture_ != nullptr) SDL_DestroyTexture(screenTexture_);
-  upscaled_ = nullptr;
-  screenTexture_ = nullptr;
-}
-
-// Finds the 4:3 area of the window's drawable and, when its size changed,
-// makes the texture that holds the screen enlarged by whole numbers.
-void WindowHost::fitUpscaled() {
-  int width = 0;
-  int height = 0;
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
-  const ViewRect area = monitorArea(width, height);
-  if (area.w == area_.w && area.h == area_.h && (upscaled_ != nullptr || !targetsSupported_)) {
-    area_ = area;
+void WindowHost::present(const pc::Screen& screen) {
+  ScreenChange changes[ShownScreen::kMaxChanges];
+  if (redraw_) shown_.forget();
+  const int count = shown_.take(screen, changes);
+  if (count == 0 && !redraw_) return;
+  if (!presenter_->show(screen, changes, count, redraw_)) {
+    redraw_ = true;  // shown whole as soon as it can be
     return;
   }
-  area_ = area;
-  if (!targetsSupported_) return;
-  const Upscale upscale = integerUpscale(area, maxTexture_);
-  if (upscaled_ != nullptr && upscale == upscale_) return;
-  if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
-  upscale_ = upscale;
-  upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                pc::kScreenWidth * upscale.x, pc::kScreenHeight * upscale.y);
-  if (upscaled_ != nullptr) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
-}
-
-void WindowHost::present(const pc::Screen& screen, bool force) {
-  bool changed = !shownAny_ || screen.mode() != shownMode_ ||
-                 std::memcmp(screen.bytes(), shownBytes_, sizeof shownBytes_) != 0;
-  if (!changed && !screen.graphics()) {
-    for (int row = 0; row < pc::kTextRows && !changed; ++row) {
-      for (int column = 0; column < pc::kTextColumns; ++column) {
-        if (screen.attributeAt(row, column) != shownAttributes_[row][column]) {
-          changed = true;
-          break;
-        }
-      }
-    }
-  }
-  if (!changed && !force && !redraw_) return;
-  if (changed) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(screenTexture_, nullptr, &pixels, &pitch) == 0) {
-      screenPixels(screen, static_cast<uint32_t*>(pixels), pitch / 4);
-      SDL_UnlockTexture(screenTexture_);
-    }
-    std::memcpy(shownBytes_, screen.bytes(), sizeof shownBytes_);
-    for (int row = 0; row < pc::kTextRows; ++row) {
-      for (int column = 0; column < pc::kTextColumns; ++column) {
-        shownAttributes_[row][column] = screen.attributeAt(row, column);
-      }
-    }
-    shownMode_ = screen.mode();
-    shownAny_ = true;
-  }
-  fitUpscaled();
-  const SDL_Rect destination{area_.x, area_.y, area_.w, area_.h};
-  if (upscaled_ != nullptr) {
-    // Sharp pixels first, then the smooth stretch to the monitor's shape.
-    SDL_SetRenderTarget(renderer_, upscaled_);
-    SDL_RenderCopy(renderer_, screenTexture_, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer_, nullptr);
-  }
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, upscaled_ != nullptr ? upscaled_ : screenTexture_, nullptr, &destination);
-  SDL_RenderPresent(renderer_);
   redraw_ = false;
   if (watcher_ != nullptr) watcher_->framePresented(screen, Clock::now());
 }
@@ -289,8 +282,7 @@ void WindowHost::handleEvent(const SDL_Event& event) {
       redraw_ = true;
       break;
     case SDL_RENDER_DEVICE_RESET:
-      destroyTextures();
-      createTextures();
+      presenter_->deviceReset();
       redraw_ = true;
       break;
     case SDL_KEYDOWN: {
@@ -323,20 +315,38 @@ void WindowHost::handleEvent(const SDL_Event& event) {
   }
 }
 
+void WindowHost::handleEvents(pc::Pc* pc) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event) != 0) handleEvent(event);
+  if (pc != nullptr) feed(*pc);
+}
+
 void WindowHost::wait(pc::Pc& pc, pc::WaitFor what) {
   observeWaitPoint(pc);
+  try {
+    waitOnDisplay(pc, what);
+  } catch (const DisplayLost&) {
+    // As when the window is closed, but with a host fault's status.
+    displayLost_ = true;
+    std::fprintf(stderr, "%s: the display was lost\n", program_.name);
+    logEvent("display lost");
+    pc.exit(pc::kExitHostFault);
+  }
+}
+
+void WindowHost::waitOnDisplay(pc::Pc& pc, pc::WaitFor what) {
   // The work since the last wait point (a tick's passes, a key's echo) is
   // shown now, once.
-  present(pc.screen(), false);
+  present(pc.screen());
   speaker_.settle();
   if (!clockStarted_) {
     clockStarted_ = true;
     start_ = Clock::now();
   }
+  handleEvents(&pc);
   SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) handleEvent(event);
-  feed(pc);
   for (;;) {
+    endOnStopSignal(pc);
     if (closed_) {
       logEvent("window closed");
       pc.exit(pc::kExitNormal);
@@ -350,12 +360,11 @@ void WindowHost::wait(pc::Pc& pc, pc::WaitFor what) {
         pc.fireTick();
       }
       if (pc.keyWaiting()) return;
-      if (redraw_) present(pc.screen(), true);
+      if (redraw_) present(pc.screen());
       // Woken now and then all the same, to let a silent speaker go.
       if (SDL_WaitEventTimeout(&event, speaker_.opened() ? 500 : -1) != 0) {
         handleEvent(event);
-        while (SDL_PollEvent(&event) != 0) handleEvent(event);
-        feed(pc);
+        handleEvents(&pc);
       }
       speaker_.settle();
       continue;
@@ -371,42 +380,49 @@ void WindowHost::wait(pc::Pc& pc, pc::WaitFor what) {
       return;
     }
     if (what == pc::WaitFor::key && pc.keyWaiting()) return;
-    if (redraw_) present(pc.screen(), true);
+    if (redraw_) present(pc.screen());
     // Sleep until the tick falls due or an event comes; rounded up, so the
     // tick is never found early and waited for again.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
     if (SDL_WaitEventTimeout(&event, static_cast<int>(left)) != 0) {
       handleEvent(event);
-      while (SDL_PollEvent(&event) != 0) handleEvent(event);
-      feed(pc);
+      handleEvents(&pc);
     }
   }
 }
 
+void WindowHost::programEnded(pc::Pc& pc, int status) {
+  if (displayLost_ || status != pc::kExitFileFailure || pc.exitMessage().empty()) return;
+  try {
+    holdUntilKeyOrClose(pc.screen());
+  } catch (const DisplayLost&) {
+    displayLost_ = true;
+  }
+}
+
 void WindowHost::holdUntilKeyOrClose(const pc::Screen& screen) {
+  // The title tells that the program has ended and how to go on; the
+  // message it ended with stays on the screen.
+  const std::string title = std::string(program_.title) + " - ended: press a key to close";
+  SDL_SetWindowTitle(window_, title.c_str());
   keyPressed_ = false;
-  present(screen, true);
+  redraw_ = true;
+  present(screen);
   SDL_Event event;
-  while (!closed_ && !keyPressed_) {
+  while (!closed_ && !keyPressed_ && stopSignal() == 0) {
     if (SDL_WaitEvent(&event) == 0) return;
     handleEvent(event);
-    if (redraw_) present(screen, true);
+    if (redraw_) present(screen);
   }
 }
 
 }  // namespace
 
-int runWindowWatched(Session& session, FrameWatcher* watcher) {
-  WindowHost window(session.options(), session.program(), watcher);
-  std::string error;
-  if (!window.open(error)) {
-    session.report("no display to open a window on (" + error + "); run headless with --keys FILE");
-    return pc::kExitHostFault;
-  }
-  if (!session.open()) return pc::kExitHostFault;
-  return session.run(window);
+std::unique_ptr<SessionHost> openWindow(const HostOptions& options, const pc::Program& program,
+                                        FrameWatcher* watcher, std::string& error) {
+  auto window = std::make_unique<WindowHost>(options, program, watcher);
+  if (!window->open(error)) return nullptr;
+  return window;
 }
-
-int runWindow(Session& session) { return runWindowWatched(session, nullptr); }
 
 }  // namespace host

@@ -1,6 +1,11 @@
 #include "platform/hosts/window_sound.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <string>
 
 #include "platform/timer.h"
 
@@ -13,6 +18,32 @@ namespace {
 constexpr double kMaxQueuedSeconds = 2.0;
 // Silence after which the audio device is let go.
 constexpr uint32_t kIdleMilliseconds = 1000;
+
+// ALSA's library writes its complaints ("cannot find card '0'", ...) to
+// standard error unless given a handler of its own; they go to the event
+// log instead, as lines "sound: ...".
+pc::EventLog* alsaLog = nullptr;
+
+void alsaComplaint(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/, const char* format,
+                   ...) {
+  if (alsaLog == nullptr || format == nullptr) return;
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  alsaLog->logEvent(std::string("sound: ") + text);
+}
+
+void quietAlsa(pc::EventLog* log) {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  // Loaded here if SDL would load it; kept loaded, so the handler stays.
+  static void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  alsaLog = log;
+  if (alsa == nullptr) return;
+  auto setHandler = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (setHandler != nullptr) setHandler(&alsaComplaint);
+}
 
 }  // namespace
 
@@ -39,14 +70,21 @@ void Speaker::close() {
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
   device_ = 0;
   subsystem_ = false;
+  alsaLog = nullptr;
+}
+
+void Speaker::noDevice(const char* why) {
+  noDevice_ = true;
+  if (log_ != nullptr) log_->logEvent(std::string("sound: none (") + why + ")");
 }
 
 bool Speaker::open() {
   if (device_ != 0) return true;
   if (noDevice_) return false;
   if (!subsystem_) {
+    quietAlsa(log_);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      noDevice_ = true;
+      noDevice(SDL_GetError());
       return false;
     }
     subsystem_ = true;
@@ -59,7 +97,7 @@ bool Speaker::open() {
   SDL_AudioSpec have{};
   device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (device_ == 0) {
-    noDevice_ = true;
+    noDevice(SDL_GetError());
     return false;
   }
   rate_ = want.freq;

@@ -1,12 +1,15 @@
 // The PC speaker in the window: a beep is a square wave of the asked
 // frequency and length, queued to the default audio device. A machine
-// without sound plays nothing and the program goes on.
+// without sound plays nothing and the program goes on, without a word on
+// the terminal: why there is no sound goes to the event log (--log) only.
 #pragma once
 
 #include <SDL_audio.h>
 
 #include <cstdint>
 #include <vector>
+
+#include "platform/event_log.h"
 
 namespace host {
 
@@ -19,7 +22,8 @@ std::vector<int16_t> squareWave(int rate, int frequencyHz, double seconds, int16
 // costs no sound processing at all.
 class Speaker {
  public:
-  Speaker() = default;
+  // log: where the sound system's complaints go (may be null).
+  explicit Speaker(pc::EventLog* log = nullptr) : log_(log) {}
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
@@ -35,12 +39,14 @@ class Speaker {
 
  private:
   bool open();
+  void noDevice(const char* why);
 
   SDL_AudioDeviceID device_ = 0;
   int rate_ = 0;
   bool subsystem_ = false;
   bool noDevice_ = false;  // none could be opened: silence from then on
   uint32_t silentSince_ = 0;  // SDL ticks (ms) when the queue ran empty; 0 while it plays
+  pc::EventLog* log_;
 };
 
 }  // namespace host

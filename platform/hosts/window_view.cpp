@@ -1,7 +1,9 @@
 #include "platform/hosts/window_view.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace host {
 
@@ -30,17 +32,14 @@ Upscale integerUpscale(const ViewRect& area, int maxTexture) {
   return {factor(area.w, pc::kScreenWidth), factor(area.h, pc::kScreenHeight)};
 }
 
-void screenPixels(const pc::Screen& screen, uint32_t* pixels, int pitch) {
+void screenPixels(const pc::Screen& screen, uint32_t* pixels, int pitch, int first, int last) {
   const uint8_t* bytes = screen.bytes();
-  const bool text = !screen.graphics();
-  for (int y = 0; y < pc::kScreenHeight; ++y) {
+  for (int y = first; y < last; ++y) {
     const uint8_t* line = bytes + pc::lineOffset(y);
-    uint32_t* out = pixels + static_cast<ptrdiff_t>(y) * pitch;
+    uint32_t* out = pixels + static_cast<ptrdiff_t>(y - first) * pitch;
     for (int column = 0; column < pc::kBytesPerLine; ++column) {
-      uint32_t lit = kWhite;
-      if (text && (screen.attributeAt(y / 8, column) & 0x08) == 0) lit = kLightGrey;
-      const uint32_t on = 0xFF000000u | lit;
-      const uint32_t off = 0xFF000000u;
+      const uint32_t on = 0xFF000000u | screen.litColour(y, column);
+      const uint32_t off = 0xFF000000u | pc::kBlackRgb;
       const uint8_t b = line[column];
       for (int bit = 0; bit < 8; ++bit) *out++ = (b & (0x80 >> bit)) != 0 ? on : off;
     }
@@ -52,6 +51,146 @@ int firstScale(int asked, int desktopWidth, int desktopHeight) {
   int scale = 1;
   while (640 * (scale + 1) <= desktopWidth && 480 * (scale + 1) <= desktopHeight) ++scale;
   return scale;
+}
+
+int ShownScreen::take(const pc::Screen& screen, ScreenChange (&changes)[kMaxChanges]) {
+  const uint8_t* bytes = screen.bytes();
+  const bool whole = !shownAny_ || screen.mode() != mode_;
+  int count = 0;
+  if (whole) {
+    changes[count++] = {0, pc::kScreenHeight - 1, 0, pc::kScreenWidth - 1};
+  } else {
+    // Nearby changed lines share a band: fewer, larger rectangles are
+    // cheaper to hand to the window system than many thin ones.
+    constexpr int kJoinLines = 8;
+    const bool text = !screen.graphics();
+    for (int y = 0; y < pc::kScreenHeight; ++y) {
+      const uint8_t* now = bytes + pc::lineOffset(y);
+      const uint8_t* shown = bytes_ + pc::lineOffset(y);
+      const uint8_t* attributesNow = screen.attributes()[y / 8];
+      const uint8_t* attributesShown = attributes_[y / 8];
+      const bool sameLine = std::memcmp(now, shown, pc::kBytesPerLine) == 0 &&
+                            (!text || std::memcmp(attributesNow, attributesShown, pc::kTextColumns) == 0);
+      if (sameLine) continue;
+      int left = 0;
+      while (now[left] == shown[left] && (!text || attributesNow[left] == attributesShown[left])) ++left;
+      int right = pc::kBytesPerLine - 1;
+      while (now[right] == shown[right] && (!text || attributesNow[right] == attributesShown[right])) --right;
+      const ScreenChange line{y, y, 8 * left, 8 * right + 7};
+      ScreenChange* band = count > 0 ? &changes[count - 1] : nullptr;
+      if (band != nullptr && (y - band->bottom <= kJoinLines || count == kMaxChanges)) {
+        band->bottom = y;
+        band->left = std::min(band->left, line.left);
+        band->right = std::max(band->right, line.right);
+      } else {
+        changes[count++] = line;
+      }
+    }
+  }
+  if (count > 0) {
+    std::memcpy(bytes_, bytes, sizeof bytes_);
+    std::memcpy(attributes_, screen.attributes(), sizeof attributes_);
+    mode_ = screen.mode();
+    shownAny_ = true;
+  }
+  return count;
+}
+
+void PictureScaler::makeTaps(int outSize, int screenSize, int factor, std::vector<Tap>& taps,
+                             std::vector<int>& first, std::vector<int>& last) {
+  taps.assign(static_cast<size_t>(std::max(outSize, 0)), Tap{});
+  first.assign(static_cast<size_t>(screenSize), outSize);
+  last.assign(static_cast<size_t>(screenSize), -1);
+  const int64_t enlarged = static_cast<int64_t>(screenSize) * factor;
+  for (int o = 0; o < outSize; ++o) {
+    // The texel centre that output pixel o samples, in 1/512ths of a texel
+    // of the enlarged screen: (o + 0.5) * enlarged / outSize - 0.5.
+    const int64_t at = ((2 * o + 1) * enlarged * 256) / outSize - 256;
+    int64_t texel = at >= 0 ? at / 512 : 0;
+    int weight = at >= 0 ? static_cast<int>(((at % 512) + 1) / 2) : 0;
+    const int64_t next = std::min(texel + 1, enlarged - 1);
+    texel = std::min(texel, enlarged - 1);
+    Tap tap;
+    tap.a = static_cast<int16_t>(texel / factor);
+    tap.b = static_cast<int16_t>(next / factor);
+    tap.weight = static_cast<uint16_t>(tap.a == tap.b ? 0 : weight);
+    taps[static_cast<size_t>(o)] = tap;
+    for (const int source : {int{tap.a}, int{tap.b}}) {
+      first[static_cast<size_t>(source)] = std::min(first[static_cast<size_t>(source)], o);
+      last[static_cast<size_t>(source)] = std::max(last[static_cast<size_t>(source)], o);
+    }
+  }
+}
+
+void PictureScaler::fit(int width, int height, int maxTexture) {
+  area_ = monitorArea(width, height);
+  const Upscale factor = integerUpscale(area_, maxTexture);
+  makeTaps(area_.w, pc::kScreenWidth, factor.x, columns_, firstColumn_, lastColumn_);
+  makeTaps(area_.h, pc::kScreenHeight, factor.y, rows_, firstRow_, lastRow_);
+}
+
+ViewRect PictureScaler::affected(const ScreenChange& change) const {
+  if (area_.w <= 0 || area_.h <= 0) return {};
+  int left = area_.w, right = -1, top = area_.h, bottom = -1;
+  for (int x = change.left; x <= change.right; ++x) {
+    left = std::min(left, firstColumn_[static_cast<size_t>(x)]);
+    right = std::max(right, lastColumn_[static_cast<size_t>(x)]);
+  }
+  for (int y = change.top; y <= change.bottom; ++y) {
+    top = std::min(top, firstRow_[static_cast<size_t>(y)]);
+    bottom = std::max(bottom, lastRow_[static_cast<size_t>(y)]);
+  }
+  if (right < left || bottom < top) return {};
+  return {area_.x + left, area_.y + top, right - left + 1, bottom - top + 1};
+}
+
+void PictureScaler::levels(const pc::Screen& screen, const ScreenChange& change,
+                           uint8_t (&levels)[pc::kScreenHeight][pc::kScreenWidth]) {
+  const uint8_t* bytes = screen.bytes();
+  for (int y = change.top; y <= change.bottom; ++y) {
+    const uint8_t* line = bytes + pc::lineOffset(y);
+    for (int column = change.left / 8; column <= change.right / 8; ++column) {
+      const uint8_t lit = static_cast<uint8_t>(screen.litColour(y, column) & 0xFF);
+      const uint8_t b = line[column];
+      uint8_t* out = &levels[y][8 * column];
+      for (int bit = 0; bit < 8; ++bit) out[bit] = (b & (0x80 >> bit)) != 0 ? lit : 0;
+    }
+  }
+}
+
+void PictureScaler::draw(const uint8_t (&levels)[pc::kScreenHeight][pc::kScreenWidth], const ViewRect& r,
+                         uint32_t* pixels, int pitch, const uint32_t (&colours)[256]) const {
+  const Tap* previous = nullptr;
+  const uint32_t* previousOut = nullptr;
+  for (int oy = r.y; oy < r.y + r.h; ++oy) {
+    const Tap& row = rows_[static_cast<size_t>(oy - area_.y)];
+    uint32_t* out = pixels + static_cast<ptrdiff_t>(oy) * pitch + r.x;
+    // Rows that read the same screen lines alike are alike: a whole-number
+    // enlargement makes several of each.
+    if (previous != nullptr && previous->a == row.a && previous->b == row.b && previous->weight == row.weight) {
+      std::memcpy(out, previousOut, sizeof(uint32_t) * static_cast<size_t>(r.w));
+      continue;
+    }
+    previous = &row;
+    previousOut = out;
+    const uint8_t* upper = levels[row.a];
+    const uint8_t* lower = levels[row.b];
+    const Tap* column = columns_.data() + (r.x - area_.x);
+    if (row.weight == 0) {
+      for (int i = 0; i < r.w; ++i, ++column) {
+        const int v = (upper[column->a] * (256 - column->weight) + upper[column->b] * column->weight) >> 8;
+        out[i] = colours[v];
+      }
+    } else {
+      const int wy = row.weight;
+      for (int i = 0; i < r.w; ++i, ++column) {
+        const int wx = column->weight;
+        const int top = upper[column->a] * (256 - wx) + upper[column->b] * wx;
+        const int bottom = lower[column->a] * (256 - wx) + lower[column->b] * wx;
+        out[i] = colours[(top * (256 - wy) + bottom * wy) >> 16];
+      }
+    }
+  }
 }
 
 }  // namespace host

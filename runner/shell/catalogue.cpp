@@ -29,7 +29,7 @@ uint8_t driveOfKey(uint8_t ch) {
 void showCatalogue(RunnerState& s, pc::Pc& pc) {
   pc.screen().clear();
   writeText(pc, 0, 19, "List of all RR files on diskette", pc::kNormal);
-  writeText(pc, 24, 9, "Select diskette drive ID (A/B/C/D)", pc::kNormal);
+  writeText(pc, kPromptRow, kPromptColumn, kDrivePromptText, pc::kNormal);
 
   // There is no way out of this prompt but a drive key.
   uint8_t drive = 0;
@@ -52,7 +52,7 @@ void showCatalogue(RunnerState& s, pc::Pc& pc) {
 void enterRouteName(RunnerState& s, pc::Pc& pc) {
   // After the catalogue this covers its shorter drive prompt; the cursor is
   // left just after it, where the typed name is echoed.
-  writeText(pc, 24, 9, "Key in the route name then press ENTER ", pc::kNormal);
+  writeText(pc, kPromptRow, kPromptColumn, "Key in the route name then press ENTER ", pc::kNormal);
 
   // Room for 8 characters and the Enter: a ninth character is refused.
   constexpr int kLineCapacity = 9;

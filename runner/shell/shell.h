@@ -22,6 +22,12 @@ inline constexpr char kLoadFailedText[] = " Unknown route, re-enter \"R\", \"L\"
 
 // ---- Catalogue and name entry ----------------------------------------------
 
+// The prompt line: the catalogue's drive prompt, then the route name
+// prompt over it, both from this row and column.
+inline constexpr int kPromptRow = 24;
+inline constexpr int kPromptColumn = 9;
+inline constexpr char kDrivePromptText[] = "Select diskette drive ID (A/B/C/D)";
+
 // Asks for a drive (A to D), keeps it in the route name for every later
 // load, and lists the route files found there in columns of 15 names.
 void showCatalogue(RunnerState& s, pc::Pc& pc);

@@ -2,7 +2,7 @@
 # The hosts' command line: usage, version, faults in options and key scripts.
 # Usage: host_options.sh PROGRAM
 set -u
-program=$1
+program=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
@@ -66,6 +66,25 @@ case $(basename "$program") in
 esac
 (cd "$work/inside" && expect 2 "cannot write log file '/dev/full'" -- --keys "$work/ends.keys" --log /dev/full)
 failures=$((failures + $?))
+
+# The window's libraries are loaded only when a window opens: a headless
+# run loads no display or sound library.
+printf 'Q' > "$work/quit.keys"
+loaded=$(cd "$work" && LD_DEBUG=files "$program" --keys "$work/quit.keys" 2>&1 >/dev/null |
+         grep -oE 'file=[^ ]*(SDL|X11|xcb|wayland|asound|pulse)[^ ]*' | sort -u)
+if [ -n "$loaded" ]; then
+  echo "FAIL: a headless run loaded $loaded"
+  failures=$((failures + 1))
+fi
+
+# Without its window module (a program copied alone), or with a broken
+# one, the program says in one line that it has no window and names --keys.
+mkdir "$work/alone"
+cp "$program" "$work/alone/"
+alone="$work/alone/$(basename "$program")"
+program=$alone expect 2 'no display.*--keys' --
+printf 'not a module' > "$work/alone/traxel-window.so"
+program=$alone expect 2 'no display.*--keys' --
 
 if [ "$failures" != 0 ]; then
   exit 1

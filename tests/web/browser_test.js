@@ -1,26 +1,25 @@
 // The page in Debian's chromium, driven as a person would drive it: choose
 // the builder, type a layout, find it kept after a reload, choose the runner,
-// load the layout and set trains going. The page runs on virtual time, and
-// at every <snap NAME> of the key scripts its canvas must show what the
-// headless programs show for the same keys at the same tick.
+// load the layout and set trains going; the same with taps only on a phone;
+// share a layout by link, delete one, open the page without a network. The
+// page runs on virtual time, and at every <snap NAME> of the key scripts
+// its canvas must show what the headless programs show for the same keys at
+// the same tick.
 //   node browser_test.js --page DIR --builder EXE --runner EXE --scripts DIR --work DIR
 'use strict';
 
 const assert = require('assert');
 const { execFileSync } = require('child_process');
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const zlib = require('zlib');
-const { chromium } = require('playwright-core');
 const { serve } = require('../../web/serve.js');
-
-const CHROMIUM = '/usr/bin/chromium';
-const CHROMIUM_ARGS = [
-  '--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--no-first-run',
-];
-const PBM_DATA_BYTES = 16000;
+const {
+  results, check, freshBrowser, waitForState, routeNames, replay, settle, assertPictureIsScreen, compareSnapshot,
+} = require('./page_support.js');
+const { shareChecks } = require('./share_checks.js');
+const { phoneChecks } = require('./phone_checks.js');
+const { fileChecks } = require('./file_checks.js');
 
 function options() {
   const args = process.argv.slice(2);
@@ -33,109 +32,10 @@ function options() {
   return out;
 }
 
-// ---- Key scripts, as the headless host reads them ---------------------------
-
-// Playwright's key for each token. The keypad tokens go to the keypad's
-// keys and to the grey keys alike, so that both are tried.
-const TOKEN_KEYS = {
-  Esc: 'Escape', Enter: 'Enter', Backspace: 'Backspace', Tab: 'Tab', Space: 'Space',
-  Home: 'Numpad7', Up: 'ArrowUp', PgUp: 'Numpad9', 'KP-': 'NumpadSubtract',
-  Left: 'Numpad4', KP5: 'Numpad5', Right: 'ArrowRight', 'KP+': 'NumpadAdd',
-  End: 'End', Down: 'Numpad2', PgDn: 'PageDown', Ins: 'Numpad0', Del: 'Delete',
-};
-
-function tokenKey(token) {
-  if (token in TOKEN_KEYS) return TOKEN_KEYS[token];
-  const fn = /^(?:([SCA])-)?F([1-9]|10)$/.exec(token);
-  if (fn) {
-    const modifier = { S: 'Shift+', C: 'Control+', A: 'Alt+' }[fn[1]] || '';
-    return modifier + 'F' + fn[2];
-  }
-  throw new Error(`unknown token <${token}>`);
-}
-
-// Items: {key} (a Playwright key to press), {text} (a character to type),
-// {tick: N}, {snap: NAME}.
-function parseKeyScript(text) {
-  const items = [];
-  for (let i = 0; i < text.length; i++) {
-    const ch = text[i];
-    if (ch === '\n' || ch === '\r') continue;
-    if (ch !== '<') {
-      items.push({ text: ch });
-      continue;
-    }
-    const end = text.indexOf('>', i);
-    if (end < 0) throw new Error('a < without its >');
-    const token = text.slice(i + 1, end);
-    i = end;
-    let match;
-    if (token === 'lt') items.push({ text: '<' });
-    else if ((match = /^tick (\d+)$/.exec(token))) items.push({ tick: Number(match[1]) });
-    else if ((match = /^snap (\S+)$/.exec(token))) items.push({ snap: match[1] });
-    else items.push({ key: tokenKey(token) });
-  }
-  return items;
-}
-
-// ---- A small reporter ----------------------------------------------------------
-
-const results = { passed: 0, failed: 0 };
-async function check(name, body) {
-  try {
-    await body();
-    results.passed++;
-    console.log(`ok - ${name}`);
-  } catch (error) {
-    results.failed++;
-    console.log(`not ok - ${name}\n  ${String(error && error.stack || error).replace(/\n/g, '\n  ')}`);
-  }
-}
-
-// ---- The page ------------------------------------------------------------------
-
-async function waitForState(page, state, timeoutMs = 30000) {
-  await page.waitForFunction((s) => window.traxel && window.traxel.state === s, state, { timeout: timeoutMs });
-}
-
-async function routeNames(page) {
-  return page.$$eval('#route-list .name', (items) => items.map((item) => item.textContent));
-}
-
-// Types a key script into the running program and compares every snapshot
-// with the headless one of the same name in work. Returns the names compared.
-async function replay(page, script, work) {
-  const compared = [];
-  for (const item of parseKeyScript(script)) {
-    if (item.text !== undefined) {
-      await page.keyboard.type(item.text);
-    } else if (item.key !== undefined) {
-      await page.keyboard.press(item.key);
-    } else if (item.tick !== undefined) {
-      await page.evaluate((n) => window.traxel.tick(n), item.tick);
-    } else {
-      const bits = await page.evaluate(() => Promise.race([
-        window.traxel.snap(),
-        new Promise((resolve) => setTimeout(() => resolve(null), 20000)),
-      ]));
-      assert.ok(bits !== null, `the page took no snapshot ${item.snap}`);
-      const shown = Buffer.from(bits, 'base64');
-      const pbm = fs.readFileSync(path.join(work, item.snap + '.pbm'));
-      const expected = pbm.subarray(pbm.length - PBM_DATA_BYTES);
-      if (!shown.equals(expected)) {
-        const header = pbm.subarray(0, pbm.length - PBM_DATA_BYTES);
-        fs.writeFileSync(path.join(work, item.snap + '.page.pbm'), Buffer.concat([header, shown]));
-        let differing = 0;
-        for (let i = 0; i < PBM_DATA_BYTES; i++) if (shown[i] !== expected[i]) differing++;
-        assert.fail(`snapshot ${item.snap}: ${differing} of 16000 bytes differ ` +
-                    `(the page's is ${item.snap}.page.pbm in ${work})`);
-      }
-      compared.push(item.snap);
-    }
-  }
-  await page.evaluate(() => window.traxel.release());
-  return compared;
-}
+// What a visit downloads: the page, its scripts, the PC, the service
+// worker, the manifest and the icon the tab shows.
+const PAGE_FILES = ['index.html', 'page.css', 'page.js', 'files.js', 'share.js', 'controls.js',
+                    'traxel_pc.js', 'traxel_pc.wasm', 'sw.js', 'manifest.webmanifest', 'icon.svg'];
 
 async function main() {
   const opts = options();
@@ -153,22 +53,23 @@ async function main() {
 
   const server = await serve(opts.page, 0);
   const url = `http://127.0.0.1:${server.address().port}/`;
-  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'traxel-chromium-'));
-  const context = await chromium.launchPersistentContext(profile, {
-    executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, acceptDownloads: true,
-  });
+  const browser = await freshBrowser();
+  const context = browser.context;
+  const env = { opts, work, url, demos, builderScript, runnerScript };
+  const pageErrors = [];
+  env.pageErrors = pageErrors;
   try {
     const page = context.pages()[0] || await context.newPage();
-    const pageErrors = [];
     page.on('pageerror', (error) => pageErrors.push(error.message));
 
-    await check('the page is under 1 MB compressed', async () => {
+    await check('the page is under 1 MB compressed, and under 150 KB with its controls and service worker', async () => {
       let total = 0;
-      for (const name of ['index.html', 'page.js', 'page.css', 'traxel_pc.js', 'traxel_pc.wasm']) {
+      for (const name of PAGE_FILES) {
         total += zlib.gzipSync(fs.readFileSync(path.join(opts.page, name)), { level: 9 }).length;
       }
       console.log(`  page download: ${total} bytes compressed`);
       assert.ok(total < 1024 * 1024, `${total} bytes`);
+      assert.ok(total < 150 * 1024, `${total} bytes`);
     });
 
     await page.goto(url + '?clock=virtual');
@@ -191,7 +92,8 @@ async function main() {
       const names = await routeNames(page);
       assert.ok(names.includes('WEBTEST.RR'), `listed: ${names.join(', ')}`);
       const row = page.locator('#route-list li', { hasText: 'WEBTEST.RR' });
-      const [download] = await Promise.all([page.waitForEvent('download'), row.locator('button').click()]);
+      const [download] = await Promise.all([page.waitForEvent('download'),
+                                           row.getByRole('button', { name: 'Download WEBTEST.RR' }).click()]);
       assert.strictEqual(download.suggestedFilename(), 'WEBTEST.RR');
       const got = fs.readFileSync(await download.path());
       assert.ok(got.equals(fs.readFileSync(path.join(work, 'WEBTEST.RR'))), 'the files differ');
@@ -343,16 +245,244 @@ async function main() {
       await other.close();
     });
 
+    await desktopChecks(page, env);
+    await fileChecks(context, page, env);
+    await shareChecks(page, env);
+    await phoneChecks(env);
+    await offlineChecks(context, page, env);
+    await updateChecks(env);
+
     await check('no script error on the page', async () => {
       assert.deepStrictEqual(pageErrors, []);
     });
   } finally {
-    await context.close();
+    await browser.close();
     server.close();
-    fs.rmSync(profile, { recursive: true, force: true });
   }
   console.log(`${results.passed} passed, ${results.failed} failed`);
   process.exit(results.failed === 0 ? 0 : 1);
+}
+
+// Colours, the picture of a layout, the keys beside the screen and the
+// on-screen keys by keyboard focus, in the desktop browser.
+async function desktopChecks(page, env) {
+  const { work } = env;
+
+  await check('the screen has the window\'s colours: text light grey, bright text white, graphics white', async () => {
+    await page.click('#start-runner');
+    await waitForState(page, 'running');
+    await settle(page);
+    // The menu: every character cell has the normal attribute.
+    assert.deepStrictEqual(await page.evaluate(() => window.traxel.litColours(0, 199)), ['aaaaaa']);
+    // A route that cannot be loaded: its message is bright (row 22), the
+    // name prompt under it is not (row 24).
+    await page.keyboard.type('RNOSUCH');
+    await page.keyboard.press('Enter');
+    await settle(page);
+    assert.deepStrictEqual(await page.evaluate(() => window.traxel.litColours(176, 183)), ['ffffff']);
+    assert.deepStrictEqual(await page.evaluate(() => window.traxel.litColours(192, 199)), ['aaaaaa']);
+    // A route loaded: graphics mode, white on black.
+    await page.keyboard.type('RMAINLINE');
+    await page.keyboard.press('Enter');
+    await settle(page);
+    assert.deepStrictEqual(await page.evaluate(() => window.traxel.litColours(0, 199)), ['ffffff']);
+    await page.keyboard.press('Escape');
+    await page.keyboard.type('Q');
+    await page.evaluate(() => window.traxel.tick(1));
+    await waitForState(page, 'choice');
+  });
+
+  await check('a stored layout\'s picture is the runner\'s screen after loading it, at the picture\'s size', async () => {
+    const row = page.locator('#route-list li', { hasText: 'WEBTEST.RR' });
+    await assertPictureIsScreen(row.locator('canvas.picture'), work, 'r-loaded');
+    const other = page.locator('#route-list li', { hasText: 'MAINLINE.RR' });
+    await assertPictureIsScreen(other.locator('canvas.picture'), work, 'r-main-loaded');
+  });
+
+  await check('beside the screen, the keys of the program that runs, in its words', async () => {
+    await page.click('#start-builder');
+    await waitForState(page, 'running');
+    assert.ok(await page.locator('#help').evaluate((e) => e.open && e.getBoundingClientRect().width > 0));
+    const builderKeys = await page.$$eval('#help-keys dt', (dts) => dts.map((dt) => dt.textContent));
+    for (const key of ['U', 'D', 'E or keypad 5', ':', 'Esc', '1 to 5']) assert.ok(builderKeys.includes(key), key);
+    await page.click('#back');
+    await waitForState(page, 'choice');
+    await page.click('#start-runner');
+    await waitForState(page, 'running');
+    await page.keyboard.type('RMAINLINE');
+    await page.keyboard.press('Enter');
+    await settle(page);
+    const runnerKeys = await page.$$eval('#help-keys dt', (dts) => dts.map((dt) => dt.textContent));
+    for (const key of ['L', 'R', 'Q', 'F1, F3, F5, F7, F9', 'F2, F4, F6, F8, F10', 'Esc']) {
+      assert.ok(runnerKeys.includes(key), key);
+    }
+    // The switch keys of the route loaded, as the runner's switches take them.
+    const switches = await page.evaluate(() => window.traxel.view.switches.map((s) => s.key).join(', '));
+    assert.ok(switches.length > 0, 'MAINLINE has switches');
+    assert.ok(runnerKeys.includes(switches), `${switches} in ${runnerKeys.join(' | ')}`);
+    await page.keyboard.press('Escape');
+    await page.keyboard.type('Q');
+    await page.evaluate(() => window.traxel.tick(1));
+    await waitForState(page, 'choice');
+  });
+
+  await check('the on-screen keys work by keyboard focus too, and Shift+Tab leaves the screen for them', async () => {
+    await page.click('#start-builder');
+    await waitForState(page, 'running');
+    await page.click('#controls-toggle');
+    assert.ok(await page.locator('#controls').isVisible());
+    await page.keyboard.press('Enter');  // the title's any key, from the screen
+    await settle(page);
+    await page.locator('#line-input').focus();
+    await page.keyboard.type('FOCUS');
+    await page.keyboard.press('Enter');
+    await settle(page);
+    assert.strictEqual(await page.evaluate(() => window.traxel.view.phase), 'sketch');
+    // Enter and Space on a focused key send its key, and only that.
+    await page.locator('#controls button[data-key="D"]').focus();
+    await page.keyboard.press('Enter');
+    await page.locator('#controls button[data-key="Right"]').focus();
+    await page.keyboard.press('Space');
+    assert.deepStrictEqual(await page.evaluate(() => window.traxel.takeKeys()), [[68, 32], [0, 77]]);
+    // From the screen, Shift+Tab moves the focus and reaches no program.
+    await page.locator('#screen').focus();
+    await page.keyboard.press('Shift+Tab');
+    assert.ok(await page.evaluate(() => document.activeElement !== document.getElementById('screen')));
+    assert.deepStrictEqual(await page.evaluate(() => window.traxel.takeKeys()), []);
+    await page.click('#controls-toggle');
+    assert.ok(!(await page.locator('#controls').isVisible()));
+    await page.click('#back');
+    await waitForState(page, 'choice');
+  });
+}
+
+// After one visit the page opens without a network, from its service
+// worker's cache, and the runner runs a demo route.
+async function offlineChecks(context, page, env) {
+  await check('offline after one visit: the page reloads without a network and runs a demo route', async () => {
+    await page.goto(env.url + '?clock=virtual');
+    await waitForState(page, 'choice');
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const version = /const VERSION = '([0-9a-f]+)'/.exec(fs.readFileSync(path.join(env.opts.page, 'sw.js'), 'utf8'))[1];
+    const cached = await page.evaluate(async (v) => {
+      const cache = await caches.open('traxel-' + v);
+      return (await cache.keys()).map((request) => new URL(request.url).pathname.replace(/^\//, ''));
+    }, version);
+    // The service worker itself the browser keeps.
+    const kept = PAGE_FILES.filter((name) => name !== 'sw.js');
+    for (const name of [...kept, 'icon-192.png', ...env.demos.map((d) => 'demos/' + d)]) {
+      assert.ok(cached.includes(name), `${name} is not kept for a visit without a network`);
+    }
+    await context.setOffline(true);
+    try {
+      await page.reload();
+      await waitForState(page, 'choice');
+      assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null));
+      await page.click('#start-runner');
+      await waitForState(page, 'running');
+      await page.keyboard.type('RMAINLINE');
+      await page.keyboard.press('Enter');
+      await compareSnapshot(page, 'r-main-loaded', env.work);
+      await page.keyboard.press('Escape');
+      await page.keyboard.type('Q');
+      await page.evaluate(() => window.traxel.tick(1));
+      await waitForState(page, 'choice');
+    } finally {
+      await context.setOffline(false);
+    }
+  });
+}
+
+// A new version of the page reaches a visitor whole on the visit after the
+// one that found it; the visit that found it runs the old version whole.
+// The two versions differ in index.html and page.js, and so in the service
+// worker's version, as two builds would.
+async function updateChecks(env) {
+  await check('an update of the page arrives whole on the next visit, never half of one', async () => {
+    const site = fs.mkdtempSync(path.join(require('os').tmpdir(), 'traxel-site-'));
+    const copy = (from, to) => {
+      for (const entry of fs.readdirSync(from, { withFileTypes: true })) {
+        if (entry.isDirectory()) {
+          fs.mkdirSync(path.join(to, entry.name));
+          copy(path.join(from, entry.name), path.join(to, entry.name));
+        } else {
+          fs.copyFileSync(path.join(from, entry.name), path.join(to, entry.name));
+        }
+      }
+    };
+    copy(env.opts.page, site);
+    const server = await serve(site, 0);
+    const url = `http://127.0.0.1:${server.address().port}/`;
+    const visitor = await freshBrowser();
+    try {
+      const page = visitor.context.pages()[0] || await visitor.context.newPage();
+      page.on('pageerror', (error) => env.pageErrors.push(error.message));
+      // Which version the page in the tab is: its index.html and its page.js.
+      const version = () => page.evaluate(() => [
+        /<!-- version (\w+) -->/.exec(document.documentElement.outerHTML)?.[1] || 'A',
+        window.TRAXEL.testVersion || 'A',
+      ]);
+      await page.goto(url + '?clock=virtual');
+      await waitForState(page, 'choice');
+      await page.evaluate(() => navigator.serviceWorker.ready);
+
+      // Version B is put on the server.
+      const sw = path.join(site, 'sw.js');
+      fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(/const VERSION = '(\w+)'/, "const VERSION = '$1b'"));
+      const index = path.join(site, 'index.html');
+      fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>', '<!-- version B --><title>'));
+      fs.appendFileSync(path.join(site, 'page.js'), "window.TRAXEL.testVersion = 'B';\n");
+
+      // The next visit finds it and fetches it whole, running A all along.
+      await page.reload();
+      await waitForState(page, 'choice');
+      assert.deepStrictEqual(await version(), ['A', 'A']);
+      const fetched = () => page.evaluate(async () => {
+        const registration = await navigator.serviceWorker.getRegistration();
+        return registration !== undefined && registration.waiting !== null;
+      });
+      for (let tries = 0; !(await fetched()); tries++) {
+        assert.ok(tries < 300, 'the new version was never fetched');
+        await page.waitForTimeout(100);
+      }
+      assert.deepStrictEqual(await version(), ['A', 'A']);
+
+      // The visit after it runs B, every file of it, from B's cache: the
+      // server has nothing to give.
+      await visitor.context.setOffline(true);
+      await page.reload();
+      await waitForState(page, 'choice');
+      assert.deepStrictEqual(await version(), ['B', 'B']);
+      await page.click('#start-runner');
+      await waitForState(page, 'running');
+      await page.keyboard.type('RMAINLINE');
+      await page.keyboard.press('Enter');
+      await compareSnapshot(page, 'r-main-loaded', env.work);
+      await visitor.context.setOffline(false);
+    } finally {
+      await visitor.close();
+      server.close();
+      fs.rmSync(site, { recursive: true, force: true });
+    }
+  });
+
+  await check('the page can be added to a home screen: the browser finds its manifest installable', async () => {
+    const visitor = await freshBrowser();
+    try {
+      const page = visitor.context.pages()[0] || await visitor.context.newPage();
+      await page.goto(env.url);
+      await waitForState(page, 'choice');
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const session = await visitor.context.newCDPSession(page);
+      const { installabilityErrors } = await session.send('Page.getInstallabilityErrors');
+      assert.deepStrictEqual(installabilityErrors, []);
+      const manifest = await session.send('Page.getAppManifest');
+      assert.deepStrictEqual(manifest.errors, []);
+      assert.match(manifest.data, /"display": "standalone"/);
+    } finally {
+      await visitor.close();
+    }
+  });
 }
 
 main().catch((error) => {

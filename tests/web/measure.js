@@ -1,6 +1,9 @@
 // Figures for the page, measured in Debian's chromium (headless, software
 // drawing): its download size, the time from loading it to the runner's
-// title screen, and the processor time it takes while five trains run.
+// title screen (a first visit, a later one, and one from the service
+// worker's cache without a network), each beside a bare page's, the length
+// of the share links of the demo routes, and the processor time it takes
+// while five trains run.
 //   NODE_PATH=.../node_modules node tests/web/measure.js --page build-web/page \
 //     --builder build/builder --work /tmp/traxel-measure
 // Not a test: the times depend on the machine. It prints one line a figure.
@@ -18,7 +21,10 @@ const CHROMIUM_ARGS = [
   '--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--no-first-run',
 ];
-const PAGE_FILES = ['index.html', 'page.js', 'page.css', 'traxel_pc.js', 'traxel_pc.wasm'];
+// What a visit downloads: the page, its scripts, the PC, the service
+// worker, the manifest and the icon the tab shows.
+const PAGE_FILES = ['index.html', 'page.css', 'page.js', 'files.js', 'share.js', 'controls.js',
+                    'traxel_pc.js', 'traxel_pc.wasm', 'sw.js', 'manifest.webmanifest', 'icon.svg'];
 
 function options() {
   const args = process.argv.slice(2);
@@ -104,7 +110,9 @@ async function main() {
       const page = await context.newPage();
       for (const times of [first, again]) {
         await page.goto(url + '#runner');
-        await page.waitForFunction(() => window.traxel && window.traxel.timing.firstScreenMs > 0);
+        // The route files come in while the runner shows its title.
+        await page.waitForFunction(() => window.traxel && window.traxel.timing.firstScreenMs > 0 &&
+                                         window.traxel.timing.readyMs > 0);
         times.push(await page.evaluate(() => window.traxel.timing));
         await page.goto('about:blank');
       }
@@ -115,7 +123,62 @@ async function main() {
       console.log(`load to title screen, ${label}: median ${median(screens).toFixed(0)} ms ` +
                   `(${screens.map((t) => t.toFixed(0)).join(', ')}); ` +
                   `WebAssembly ready at ${median(times.map((t) => t.runtimeMs)).toFixed(0)} ms, ` +
-                  `files at ${median(times.map((t) => t.readyMs)).toFixed(0)} ms`);
+                  `route files in at ${median(times.map((t) => t.readyMs)).toFixed(0)} ms`);
+    }
+
+    // The floor of a first visit: a bare page from the same server, from
+    // the start of its load to its load event.
+    const bare = [];
+    for (let i = 0; i < 5; i++) {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(url + 'demos/index.json');
+      bare.push(await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd));
+      await context.close();
+    }
+    console.log(`floor: a bare document from the same server, first visit: median ${median(bare).toFixed(0)} ms ` +
+                `(${bare.map((t) => t.toFixed(0)).join(', ')})`);
+
+    // A visit from the service worker's cache, with the network off: after
+    // one visit has installed it, the page is opened again five times.
+    {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.goto(url);
+      await page.waitForFunction(() => window.traxel && window.traxel.state === 'choice');
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.reload();
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null);
+      await context.setOffline(true);
+      const cached = [];
+      const floor = [];
+      for (let i = 0; i < 5; i++) {
+        await page.goto('about:blank');
+        await page.goto(url + '#runner');
+        await page.waitForFunction(() => window.traxel && window.traxel.timing.firstScreenMs > 0);
+        cached.push(await page.evaluate(() => window.traxel.timing.firstScreenMs));
+        // Its floor: a small document the same service worker answers.
+        await page.goto('about:blank');
+        await page.goto(url + 'icon.svg');
+        floor.push(await page.evaluate(() => performance.getEntriesByType('navigation')[0].loadEventEnd));
+      }
+      console.log(`load to title screen from the service worker's cache, network off: median ` +
+                  `${median(cached).toFixed(0)} ms (${cached.map((t) => t.toFixed(0)).join(', ')})`);
+      console.log(`floor: a small document from the same service worker's cache: median ` +
+                  `${median(floor).toFixed(0)} ms (${floor.map((t) => t.toFixed(0)).join(', ')})`);
+
+      // The share links of the demo routes, as the page makes them.
+      await page.goto(url);
+      await page.waitForFunction(() => window.traxel && window.traxel.state === 'choice');
+      const demos = JSON.parse(fs.readFileSync(path.join(opts.page, 'demos', 'index.json'), 'utf8'));
+      for (const name of demos) {
+        const link = await page.evaluate((n) => window.TRAXEL.share.linkFor(n), name);
+        const size = fs.statSync(path.join(opts.page, 'demos', name)).size;
+        const address = link.length - new URLSearchParams(new URL(link).hash.slice(1)).get('data').length;
+        console.log(`share link for ${name} (${size} bytes): ${link.length} characters, of which ${address} ` +
+                    `the address and the name (${url})`);
+      }
+      await context.close();
     }
 
     const context = await browser.newContext();

@@ -389,6 +389,59 @@ TEST(WebHost, ShowsTheScreenOnlyWhenItChangedAndSavesWhenFilesClose) {
   EXPECT_EQ(testing_support::readFile(dir / "TOWN.RR").size(), static_cast<size_t>(pc::kRecordSize));
 }
 
+// In text mode a cell's attribute sets the colour of its lit pixels, so a
+// new attribute on a blank cell, or a new mode on a blank screen, is a
+// change the page must show although no byte of the buffer changed.
+TEST(WebHost, ShowsAChangeOfColourOrOfModeAlone) {
+  FakePage page;
+  page.batches = {{keyInput('a')}, {keyInput('b')}, {keyInput('c')}, {keyInput('d')}};
+  host::web::WebHost web(page, Clock::virtualTime);
+  pc::Pc machine(web);
+  std::vector<int> showsAtKey;
+  runOn(machine, [&](pc::Pc& pc) {
+    pc.waitKey();
+    showsAtKey.push_back(page.shows);
+    pc.screen().setCursor(3, 4);
+    pc.screen().writeCharAtCursor(' ', pc::kBright);  // a blank glyph: no pixel changes
+    pc.waitKey();
+    showsAtKey.push_back(page.shows);
+    pc.screen().setMode(pc::video::graphics640);  // blank before and after
+    pc.waitKey();
+    showsAtKey.push_back(page.shows);
+    pc.waitKey();
+    showsAtKey.push_back(page.shows);
+  });
+  EXPECT_EQ(showsAtKey, (std::vector<int>{1, 2, 3, 3}));
+}
+
+// The page offers a text field exactly while the program reads a line, also
+// when the line is left unfinished.
+TEST(WebHost, ReadingALineIsSeenAtItsWaitPointsOnly) {
+  struct LinePage : FakePage {
+    const pc::Pc* machine = nullptr;
+    std::string seen;  // at each sleep: 'L' while a line is read, '.' otherwise
+    void sleep(double deadlineMs) override {
+      seen += machine->readingLine() ? 'L' : '.';
+      FakePage::sleep(deadlineMs);
+    }
+  };
+  LinePage page;
+  page.batches = {{keyInput('a')}, {keyInput('b')}, {{PageInput::Kind::key, pc::kEnter, 0}},
+                  {keyInput('c')}};
+  host::web::WebHost web(page, Clock::virtualTime);
+  pc::Pc machine(web);
+  page.machine = &machine;
+  char line[8];
+  runOn(machine, [&](pc::Pc& pc) {
+    pc.waitKey();
+    pc.readLine(line, sizeof line);
+    pc.waitKey();
+    pc.readLine(line, sizeof line);  // the page leaves while the line is read
+  });
+  EXPECT_EQ(page.seen, ".LL.L");
+  EXPECT_FALSE(machine.readingLine());
+}
+
 TEST(WebHost, BeepLastsItsTicksOnThePagesClock) {
   FakePage page;
   host::web::WebHost web(page, Clock::real);

@@ -183,6 +183,13 @@ VirtualDisplay::VirtualDisplay(int width, int height) {
   name_ = ":" + number;
 }
 
+void VirtualDisplay::stopServer() {
+  if (server_ <= 0) return;
+  kill(server_, SIGKILL);
+  waitpid(server_, nullptr, 0);
+  server_ = -1;
+}
+
 VirtualDisplay::~VirtualDisplay() {
   if (windowManager_.pid > 0) {
     kill(windowManager_.pid, SIGTERM);

@@ -69,6 +69,8 @@ class VirtualDisplay {
   // Starts a window manager (openbox), needed for full screen; false with
   // the reason in problem() when none starts.
   bool startWindowManager();
+  // Ends the X server at once, as a display lost while programs run.
+  void stopServer();
 
  private:
   pid_t server_ = -1;

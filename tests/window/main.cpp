@@ -18,7 +18,8 @@ int main(int argc, char** argv) {
     }
     std::vector<const char*> args = {argv[0]};
     for (int i = 3; i < argc; ++i) args.push_back(argv[i]);
-    return host::hostMain(static_cast<int>(args.size()), args.data(), *program);
+    // The probes link the window host itself; the programs load its module.
+    return host::hostMain(static_cast<int>(args.size()), args.data(), *program, &host::openWindow);
   }
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

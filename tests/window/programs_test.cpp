@@ -4,6 +4,8 @@
 // screens.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <fstream>
 #include <thread>
 
@@ -158,6 +160,8 @@ namespace {
 // A failure leaves its message on the screen (on DOS it stays at the
 // prompt): the window stays until a key is pressed, then the program ends
 // with the failure's status.
+// The window's title then says that the program has ended and that a key
+// closes it.
 TEST_F(ProgramWindow, BuilderFailureMessageStaysUntilAKey) {
   ASSERT_TRUE(startWindow({kBuilder}, kBuilderTitle));
   ASSERT_TRUE(display_->keys({"x"}));
@@ -166,10 +170,57 @@ TEST_F(ProgramWindow, BuilderFailureMessageStaysUntilAKey) {
   EXPECT_TRUE(waitForFile(dir_ / "stderr.txt", [](const std::string& text) {
     return text.find("Bad file name") != std::string::npos;
   }));
-  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(display_->findWindow(kBuilderTitle + " - ended: press a key to close", 5s), window_)
+      << "the title does not say how to go on";
   ASSERT_TRUE(window_testing::stillRunning(child_)) << "the window closed at once";
   ASSERT_TRUE(display_->keys({"space"}));
   EXPECT_EQ(waitForEnd(), 1);
+}
+
+// The builder stopped in the sketch by a stop signal or by losing its
+// display ends as closing its window does: the old route whole, no other
+// file left; with 128 + the signal's number, or a host fault's status and
+// one line saying why.
+TEST_F(ProgramWindow, BuilderStoppedInTheSketchKeepsTheOldRoute) {
+  struct Way {
+    const char* name;
+    int signal;  // 0: the display is lost
+    int status;
+    const char* error;
+  } const ways[] = {
+      {"SIGINT", SIGINT, pc::kExitBySignal + SIGINT, ""},
+      {"SIGTERM", SIGTERM, pc::kExitBySignal + SIGTERM, ""},
+      {"SIGHUP", SIGHUP, pc::kExitBySignal + SIGHUP, ""},
+      {"display lost", 0, pc::kExitHostFault, "builder: the display was lost\n"},
+  };
+  ASSERT_EQ(runHeadless(kBuilder, dir_, kYardScript), 0);
+  const std::string old = testing_support::readFile(dir_ / "Yard.RR");
+  ASSERT_FALSE(old.empty());
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    if (way.signal == 0) {
+      display_ = std::make_unique<window_testing::VirtualDisplay>();  // a display of its own to lose
+      ASSERT_TRUE(display_->ready());
+    }
+    ASSERT_TRUE(startWindow({kBuilder}, kBuilderTitle));
+    ASSERT_TRUE(display_->keys({"x"}));
+    ASSERT_TRUE(display_->type("Yard"));
+    ASSERT_TRUE(display_->keys({"Return", "shift+d", "Right", "Right", "Down"}));
+    std::this_thread::sleep_for(500ms);  // the moves are on the sketch
+    if (way.signal != 0) {
+      kill(child_.pid, way.signal);
+    } else {
+      display_->stopServer();
+    }
+    EXPECT_EQ(waitForEnd(10s), way.status);
+    EXPECT_EQ(testing_support::readFile(dir_ / "stderr.txt"), way.error);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_)) {
+      if (e.is_regular_file() && e.path().extension() != ".txt") left.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(left, std::vector<std::string>{"Yard.RR"});
+    EXPECT_EQ(testing_support::readFile(dir_ / "Yard.RR"), old);
+  }
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 
 #include "platform/hosts/recorder.h"
 #include "platform/hosts/snapshot.h"
+#include "platform/hosts/window_view.h"
 #include "support/test_host.h"
 #include "window/display.h"
 #include "window/probe.h"
@@ -24,9 +26,21 @@ struct Decoded {
   bool ok = false;
   int width = 0, height = 0;
   std::vector<Frame> frames;
-  std::vector<std::string> screens;  // the whole screen after each frame, PBM
+  std::vector<std::string> screens;          // the whole screen after each frame, PBM (lit = not black)
+  std::vector<std::vector<uint32_t>> colours;  // the same, 640 x 200 colours 0xRRGGBB
   bool loops = false;
 };
+
+// The colour table: the adapter's black, white and light grey at 0, 1 and
+// 3; entry 2 only marks pixels left as they were.
+bool adapterColours(const ColorMapObject* map) {
+  if (map == nullptr || map->ColorCount < 4) return false;
+  const auto is = [&](int index, uint32_t rgb) {
+    const GifColorType& c = map->Colors[index];
+    return ((uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | c.Blue) == rgb;
+  };
+  return is(0, pc::kBlackRgb) && is(1, pc::kWhiteRgb) && is(3, pc::kLightGreyRgb);
+}
 
 Decoded decode(const std::string& path) {
   Decoded out;
@@ -41,9 +55,7 @@ Decoded decode(const std::string& path) {
   out.width = gif->SWidth;
   out.height = gif->SHeight;
   const ColorMapObject* map = gif->SColorMap;
-  if (map == nullptr || map->ColorCount < 2 || map->Colors[0].Red != 0 || map->Colors[0].Green != 0 ||
-      map->Colors[0].Blue != 0 || map->Colors[1].Red != 255 || map->Colors[1].Green != 255 ||
-      map->Colors[1].Blue != 255) {
+  if (!adapterColours(map)) {
     DGifCloseFile(gif, &error);
     return Decoded{};
   }
@@ -65,11 +77,12 @@ Decoded decode(const std::string& path) {
       for (int x = 0; x < d.Width && d.Left + x < 640; ++x) {
         const int index = image.RasterBits[y * d.Width + x];
         if (index == control.TransparentColor) continue;  // left as it was
-        if (index > 1) return Decoded{};                 // only black and white are shown
+        if (index == 2) return Decoded{};                // never shown
         canvas[static_cast<size_t>(d.Top + y) * 640 + d.Left + x] = static_cast<uint8_t>(index);
       }
     }
     std::string pbm = "P4\n640 200\n";
+    std::vector<uint32_t> colours(640 * 200);
     for (int y = 0; y < 200; ++y) {
       for (int xb = 0; xb < 80; ++xb) {
         uint8_t byte = 0;
@@ -78,14 +91,26 @@ Decoded decode(const std::string& path) {
           // Both copies of a scan line must agree.
           if (canvas[at] != canvas[at + 640]) return Decoded{};
           if (canvas[at] != 0) byte |= static_cast<uint8_t>(0x80 >> bit);
+          const GifColorType& c = map->Colors[canvas[at]];
+          colours[static_cast<size_t>(y) * 640 + xb * 8 + bit] =
+              (uint32_t{c.Red} << 16) | (uint32_t{c.Green} << 8) | c.Blue;
         }
         pbm += static_cast<char>(byte);
       }
     }
     out.screens.push_back(pbm);
+    out.colours.push_back(std::move(colours));
   }
   DGifCloseFile(gif, &error);
   return out;
+}
+
+// The screen's colours as the window shows them, 0xRRGGBB.
+std::vector<uint32_t> windowColours(const pc::Screen& screen) {
+  std::vector<uint32_t> pixels(640 * 200);
+  host::screenPixels(screen, pixels.data(), 640);
+  for (uint32_t& p : pixels) p &= 0xFFFFFF;
+  return pixels;
 }
 
 volatile uint8_t tickFlag = 0;
@@ -168,6 +193,48 @@ TEST(Recorder, AScreenThatNeverChangesIsOneFrame) {
   ASSERT_EQ(gif.frames.size(), 1u);
   EXPECT_EQ(gif.frames[0].delay, 275);  // 50 ticks
   EXPECT_EQ(gif.screens[0], host::screenPbm(screen));
+}
+
+// The recording shows the colours the window shows: normal text light
+// grey, bright text and graphics white. A change of colour alone (the same
+// characters written again bright) is a change of the picture.
+TEST(Recorder, ColoursAreTheWindows) {
+  const auto dir = testing_support::freshDirectory("recorder-colours");
+  const std::string path = (dir / "colours.gif").string();
+  host::GifRecorder recorder;
+  std::string error;
+  ASSERT_TRUE(recorder.open(path, error)) << error;
+  pc::Screen screen;
+  std::vector<std::vector<uint32_t>> expected;
+  const auto moment = [&](uint64_t tick) {
+    recorder.atWaitPoint(screen, tick);
+    expected.push_back(windowColours(screen));
+  };
+  screen.setMode(pc::video::colourText80);
+  screen.setCursor(2, 10);
+  screen.print("Normal text \xdb\xdb");
+  screen.setCursor(4, 10);
+  screen.print("Bright text \xdb\xdb", pc::kBright);
+  moment(0);
+  screen.setCursor(2, 10);
+  screen.print("Normal text \xdb\xdb", pc::kBright);
+  moment(5);
+  screen.setMode(pc::video::graphics640);
+  screen.drawLine(0, 0, 639, 199, 1);
+  screen.setCursor(12, 30);
+  screen.print("In graphics");
+  moment(10);
+  ASSERT_TRUE(recorder.finish(screen, 15));
+
+  const Decoded gif = decode(path);
+  ASSERT_TRUE(gif.ok) << "not a GIF in the adapter's colours";
+  ASSERT_EQ(gif.colours.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_TRUE(gif.colours[i] == expected[i]) << "frame " << i << " differs from the window's colours";
+  }
+  // Both shades of text are there, in the first frame.
+  EXPECT_NE(std::count(gif.colours[0].begin(), gif.colours[0].end(), pc::kLightGreyRgb), 0);
+  EXPECT_NE(std::count(gif.colours[0].begin(), gif.colours[0].end(), pc::kWhiteRgb), 0);
 }
 
 TEST(Recorder, AFileThatCannotBeMadeIsRefused) {

@@ -217,3 +217,134 @@ TEST(Recorder, CentisecondsFollowTheTickWithoutDrift) {
 }
 
 }  // namespace
+
+namespace {
+
+// The two steps a graphics card takes, in floating point: the screen
+// enlarged by whole numbers with sharp pixels, then sampled linearly
+// between the nearest texels at each window pixel's centre.
+double referenceLevel(const uint8_t (&levels)[200][640], const host::ViewRect& area, host::Upscale factor, int ox,
+                      int oy) {
+  const auto taps = [](int o, int outSize, int screenSize, int k, int& a, int& b, double& w) {
+    const int enlarged = screenSize * k;
+    double u = (o + 0.5) * enlarged / outSize - 0.5;
+    if (u < 0) u = 0;
+    const int i0 = std::min(static_cast<int>(u), enlarged - 1);
+    const int i1 = std::min(i0 + 1, enlarged - 1);
+    w = u - i0;
+    a = i0 / k;
+    b = i1 / k;
+  };
+  int xa, xb, ya, yb;
+  double wx, wy;
+  taps(ox - area.x, area.w, 640, factor.x, xa, xb, wx);
+  taps(oy - area.y, area.h, 200, factor.y, ya, yb, wy);
+  const double top = levels[ya][xa] * (1 - wx) + levels[ya][xb] * wx;
+  const double bottom = levels[yb][xa] * (1 - wx) + levels[yb][xb] * wx;
+  return top * (1 - wy) + bottom * wy;
+}
+
+// A screen with text in both shades and graphics-like detail.
+void drawTestText(pc::Screen& screen) {
+  screen.setMode(pc::video::colourText80);
+  screen.setCursor(1, 3);
+  screen.print("Normal \xdb\xdc\xdf text");
+  screen.setCursor(2, 40);
+  screen.print("Bright \xdb text", pc::kBright);
+}
+
+TEST(PictureScaler, DrawsWhatTheGraphicsCardDraws) {
+  pc::Screen screen;
+  drawTestText(screen);
+  static uint8_t levels[200][640];
+  host::PictureScaler::levels(screen, {0, 199, 0, 639}, levels);
+  for (const auto& size : {std::pair{640, 480}, {1000, 500}, {1283, 962}, {800, 1000}, {333, 250}}) {
+    host::PictureScaler scaler;
+    scaler.fit(size.first, size.second, 16384);
+    const host::ViewRect area = scaler.area();
+    EXPECT_EQ(area, host::monitorArea(size.first, size.second));
+    std::vector<uint32_t> pixels(static_cast<size_t>(size.first) * size.second, 0xDEADBEEF);
+    uint32_t grey[256];
+    for (int v = 0; v < 256; ++v) grey[v] = static_cast<uint32_t>(v);
+    scaler.draw(levels, area, pixels.data(), size.first, grey);
+    const host::Upscale factor = host::integerUpscale(area, 16384);
+    int worst = 0;
+    for (int oy = area.y; oy < area.y + area.h; ++oy) {
+      for (int ox = area.x; ox < area.x + area.w; ++ox) {
+        const double expected = referenceLevel(levels, area, factor, ox, oy);
+        const int got = static_cast<int>(pixels[static_cast<size_t>(oy) * size.first + ox]);
+        worst = std::max(worst, static_cast<int>(std::abs(got - expected) + 0.5));
+      }
+    }
+    EXPECT_LE(worst, 2) << size.first << " x " << size.second;
+    // Outside the area nothing is touched (the bars are the caller's).
+    if (area.x > 0) {
+      EXPECT_EQ(pixels[static_cast<size_t>(area.y) * size.first], 0xDEADBEEFu);
+    }
+  }
+}
+
+// Redrawing only what changed gives the picture a whole redraw gives.
+TEST(PictureScaler, ChangedPartsRedrawnEqualTheWholePicture) {
+  for (const auto& size : {std::pair{1280, 960}, {1000, 500}, {700, 525}}) {
+    host::PictureScaler scaler;
+    scaler.fit(size.first, size.second, 16384);
+    uint32_t grey[256];
+    for (int v = 0; v < 256; ++v) grey[v] = static_cast<uint32_t>(v);
+    static uint8_t levels[200][640];
+    std::vector<uint32_t> picture(static_cast<size_t>(size.first) * size.second, 0);
+    pc::Screen screen;
+    drawTestText(screen);
+    host::ShownScreen shown;
+    host::ScreenChange changes[host::ShownScreen::kMaxChanges];
+    ASSERT_EQ(shown.take(screen, changes), 1);  // the first frame is whole
+    host::PictureScaler::levels(screen, changes[0], levels);
+    scaler.draw(levels, scaler.area(), picture.data(), size.first, grey);
+
+    // A character, a colour alone, and far apart pixels change.
+    screen.setCursor(1, 3);
+    screen.print("M");
+    screen.setCursor(2, 40);
+    screen.print("Bright", pc::kNormal);
+    screen.setCursor(20, 70);
+    screen.print("x");
+    const int count = shown.take(screen, changes);
+    ASSERT_GE(count, 2);
+    for (int i = 0; i < count; ++i) {
+      host::PictureScaler::levels(screen, changes[i], levels);
+      scaler.draw(levels, scaler.affected(changes[i]), picture.data(), size.first, grey);
+    }
+    std::vector<uint32_t> whole(picture.size(), 0);
+    host::PictureScaler::levels(screen, {0, 199, 0, 639}, levels);
+    scaler.draw(levels, scaler.area(), whole.data(), size.first, grey);
+    EXPECT_TRUE(picture == whole) << size.first << " x " << size.second;
+    EXPECT_EQ(shown.take(screen, changes), 0) << "nothing changed since";
+  }
+}
+
+TEST(ShownScreen, ChangesAreBandsAsWideAsWhatChanged) {
+  pc::Screen screen;
+  screen.setMode(pc::video::graphics640);
+  host::ShownScreen shown;
+  host::ScreenChange changes[host::ShownScreen::kMaxChanges];
+  ASSERT_EQ(shown.take(screen, changes), 1);
+  screen.setPixel(100, 10);
+  screen.setPixel(300, 12);  // two lines apart: the same band
+  screen.setPixel(17, 150);  // far below: a band of its own
+  ASSERT_EQ(shown.take(screen, changes), 2);
+  EXPECT_EQ(changes[0].top, 10);
+  EXPECT_EQ(changes[0].bottom, 12);
+  EXPECT_EQ(changes[0].left, 96);  // whole bytes: pixels 96 to 303
+  EXPECT_EQ(changes[0].right, 303);
+  EXPECT_EQ(changes[1].top, 150);
+  EXPECT_EQ(changes[1].bottom, 150);
+  EXPECT_EQ(changes[1].left, 16);
+  EXPECT_EQ(changes[1].right, 23);
+  // A new mode is a new picture, whole.
+  screen.setMode(pc::video::colourText80);
+  ASSERT_EQ(shown.take(screen, changes), 1);
+  EXPECT_EQ(changes[0].bottom - changes[0].top, 199);
+  EXPECT_EQ(changes[0].right - changes[0].left, 639);
+}
+
+}  // namespace

@@ -120,15 +120,6 @@ TEST_F(WindowProbe, ClosingTheWindowEndsTheProgramNormally) {
   EXPECT_EQ(logged.back(), "exit 0");
 }
 
-TEST_F(WindowProbe, WithoutSoundTheBeepIsSilentAndTheProgramGoesOn) {
-  ASSERT_TRUE(start("keys", {}, {{"SDL_AUDIODRIVER", "no-such-sound-driver"}}));
-  ASSERT_TRUE(display_->keys({"b", "x"}));
-  ASSERT_TRUE(waitForKeyLines(2));
-  const std::string log = testing_support::readFile(this->log());
-  EXPECT_NE(log.find("key 98 48\nbeep 800 4\nkey 120 45\n"), std::string::npos) << log;
-  EXPECT_EQ(endByClosing(), 0);
-}
-
 TEST_F(WindowProbe, TicksComeAtThePcRateWithoutBusyWaiting) {
   ASSERT_TRUE(start("ticks"));
   std::string line;
@@ -160,9 +151,14 @@ std::vector<std::string> pictureSnapshots(const std::filesystem::path& dir) {
           testing_support::readFile(c + ".pbm")};
 }
 
-TEST_F(WindowProbe, WindowShowsTheScreenInGraphicsAndTextModes) {
+// Both ways of presenting: the window's framebuffer (the host's choice on
+// X11) and SDL's renderer on the graphics driver (OpenGL; here Mesa's, on
+// the processor), which the host takes where a renderer is named.
+class WindowPresentation : public WindowProbe, public testing::WithParamInterface<const char*> {};
+
+TEST_P(WindowPresentation, WindowShowsTheScreenInGraphicsAndTextModes) {
   const std::vector<std::string> expected = pictureSnapshots(dir_);
-  ASSERT_TRUE(start("picture", {"--scale", "1"}));
+  ASSERT_TRUE(start("picture", {"--scale", "1"}, {{"SDL_RENDER_DRIVER", GetParam()}}));
   std::string seen;
   EXPECT_TRUE(windowShows(expected[0], seen)) << "graphics picture";
   ASSERT_TRUE(display_->keys({"x"}));
@@ -180,6 +176,11 @@ TEST_F(WindowProbe, WindowShowsTheScreenInGraphicsAndTextModes) {
   }
   EXPECT_EQ(endByClosing(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, WindowPresentation, testing::Values("", "opengl"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(*info.param != 0 ? info.param : "framebuffer");
+                         });
 
 // The box around the lit pixels of a screenshot.
 struct Box {
@@ -295,13 +296,14 @@ GifPlayback playGif(const std::string& path) {
   }
   out.width = gif->SWidth;
   out.height = gif->SHeight;
-  // The colours shown: black and white (a third index marks pixels left as they were).
-  if (gif->SColorMap != nullptr && gif->SColorMap->ColorCount >= 2) {
+  // The colours shown: the adapter's black, white and light grey (a fourth
+  // index, 2, marks pixels left as they were).
+  if (gif->SColorMap != nullptr && gif->SColorMap->ColorCount >= 4) {
     const GifColorType* c = gif->SColorMap->Colors;
-    if (c[0].Red == 0 && c[0].Green == 0 && c[0].Blue == 0 && c[1].Red == 255 && c[1].Green == 255 &&
-        c[1].Blue == 255) {
-      out.colours = 2;
-    }
+    const auto is = [&](int i, uint32_t rgb) {
+      return ((uint32_t{c[i].Red} << 16) | (uint32_t{c[i].Green} << 8) | c[i].Blue) == rgb;
+    };
+    if (is(0, pc::kBlackRgb) && is(1, pc::kWhiteRgb) && is(3, pc::kLightGreyRgb)) out.colours = 3;
   }
   std::vector<uint8_t> canvas(static_cast<size_t>(gif->SWidth) * gif->SHeight, 0);
   for (int i = 0; i < gif->ImageCount; ++i) {
@@ -313,7 +315,7 @@ GifPlayback playGif(const std::string& path) {
       for (int x = 0; x < d.Width; ++x) {
         const int index = frame.RasterBits[y * d.Width + x];
         if (index == control.TransparentColor) continue;
-        if (index > 1) out.colours = 0;  // a colour that is not black or white
+        if (index == 2) out.colours = 0;  // the marker shown as a colour
         canvas[static_cast<size_t>(d.Top + y) * gif->SWidth + d.Left + x] = static_cast<uint8_t>(index);
       }
     }
@@ -353,7 +355,7 @@ TEST_F(WindowProbe, RecordingOfAWindowSessionShowsWhatTheWindowShowed) {
   const GifPlayback playback = playGif(gif);
   EXPECT_EQ(playback.width, 640);
   EXPECT_EQ(playback.height, 400);
-  EXPECT_EQ(playback.colours, 2);
+  EXPECT_EQ(playback.colours, 3);
   EXPECT_TRUE(playback.linesDoubled);
   // The three screens, in order, each shown as long as it was on display.
   ASSERT_EQ(playback.screens.size(), 3u);
@@ -362,18 +364,6 @@ TEST_F(WindowProbe, RecordingOfAWindowSessionShowsWhatTheWindowShowed) {
   EXPECT_EQ(playback.screens[2], expected[2]);
   EXPECT_GE(playback.delays[0], 30);
   EXPECT_GE(playback.delays[1], 30);
-}
-
-TEST(WindowHost, WithoutADisplayTheProgramNamesTheKeyScriptOption) {
-  const auto dir = testing_support::freshDirectory("window-no-display");
-  Child child = window_testing::startProcess(
-      {window_testing::selfPath(), "--probe", "keys"},
-      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", "x11"}}, (dir / "out.txt").string(),
-      (dir / "err.txt").string());
-  EXPECT_EQ(window_testing::waitForExit(child, 10s), 2);
-  const std::vector<std::string> err = lines(testing_support::readFile(dir / "err.txt"));
-  ASSERT_EQ(err.size(), 1u);
-  EXPECT_NE(err[0].find("--keys"), std::string::npos) << err[0];
 }
 
 }  // namespace

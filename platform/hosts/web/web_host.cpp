@@ -30,8 +30,13 @@ void WebHost::beep(int frequencyHz, int ticks) {
 }
 
 void WebHost::showIfChanged(const pc::Screen& screen) {
-  if (shownOnce_ && std::memcmp(shown_, screen.bytes(), sizeof shown_) == 0) return;
+  if (shownOnce_ && shownGraphics_ == screen.graphics() && std::memcmp(shown_, screen.bytes(), sizeof shown_) == 0 &&
+      std::memcmp(shownAttributes_, screen.attributes(), sizeof shownAttributes_) == 0) {
+    return;
+  }
   std::memcpy(shown_, screen.bytes(), sizeof shown_);
+  std::memcpy(shownAttributes_, screen.attributes(), sizeof shownAttributes_);
+  shownGraphics_ = screen.graphics();
   shownOnce_ = true;
   page_.show(screen);
 }

@@ -56,7 +56,9 @@ class Page {
   // Sleeps until the page's clock reaches deadlineMs or input comes,
   // whichever is first; deadlineMs < 0 sleeps until input comes.
   virtual void sleep(double deadlineMs) = 0;
-  // The screen has changed since it was last shown.
+  // The screen has changed since it was last shown: its pixels, its mode,
+  // or the attribute of a character cell (which sets the colour of the
+  // cell's lit pixels in text mode).
   virtual void show(const pc::Screen& screen) = 0;
   // Virtual time: the moment of a snap request; the screen last shown is
   // the screen now.
@@ -92,6 +94,8 @@ class WebHost : public pc::Host {
   Clock clock_;
   std::deque<PageInput> input_;
   uint8_t shown_[pc::kScreenBytes] = {};
+  uint8_t shownAttributes_[pc::kTextRows][pc::kTextColumns] = {};
+  bool shownGraphics_ = false;
   bool shownOnce_ = false;
   int openFiles_ = 0;
   // Real time: tick n is due at tickBaseMs_ + n * kTickMs.
