@@ -4,7 +4,11 @@
 // a base of 1 to 8 characters and an extension of up to 3, found without
 // regard to ASCII case. A name that could reach outside its drive's
 // directory (a path separator, a dot, a blank, a control character or any
-// other character DOS forbids) is refused.
+// other character DOS forbids) is refused, and so is a symbolic link whose
+// target lies outside it; a link whose target lies inside is followed.
+// Only regular files (or links to them) are the programs' files: where a
+// name matches several entries without regard to case, the regular file
+// spelled as typed is meant, else the first in the catalogue's order.
 #pragma once
 
 #include <array>
@@ -69,10 +73,15 @@ class Files {
   // ---- Random-access record file (the builder's route file) ---------------
   // Opens "[X:]NAME.EXT", creating an empty file if none exists; an existing
   // file (found without regard to case) is opened without being emptied.
-  // Records written go to a new file beside it, holding the old content
-  // with the records written over it; only closeRecordFile puts it in the
-  // old file's place, in one rename. So a crash, a kill or a full disk at
-  // any moment leaves either the old file or the new one whole.
+  // Records written go to new content beside it (a file without a name
+  // where the file system allows, else a hidden one), holding the old
+  // content with the records written over it; only closeRecordFile puts it
+  // in the old file's place, in one rename. So a crash, a kill or a full
+  // disk at any moment leaves either the old file or the new one whole.
+  // Every refusal that rename would meet (a write-protected file or folder,
+  // a shared folder with the sticky bit where the file is another user's)
+  // comes here. Hidden new content that killed saves of this file left
+  // behind is removed here; a live save's is not.
   FileError openRecordFile(std::string_view dosName, int& handle);
   // Writes 28 bytes as record number (from 1).
   FileError writeRecord(int handle, int32_t recordNumber, const uint8_t* bytes);
@@ -82,8 +91,9 @@ class Files {
   // ---- File-control-block services (the runner) --------------------------
   // Directory search over a drive with an 11-character pattern (8 name, 3
   // extension, '?' matching any character). Matches come sorted by name
-  // without regard to case, each name as stored, padded with blanks to 8.
-  // Files whose name is not a valid DOS name are not returned.
+  // without regard to case (the catalogue's order), each name as stored,
+  // padded with blanks to 8. Only regular files and links to them inside
+  // the drive are returned, and only those with a valid DOS name.
   bool searchFirst(int drive, const char* pattern11, char* name8);
   bool searchNext(char* name8);
   // Opens drive:name.ext for sequential reads of 28-byte records. The name is
@@ -100,9 +110,9 @@ class Files {
   void closeAll();
   int openCount() const;
 
-  // Host directory path of drive:name.ext, found without regard to case when
-  // a file of that name exists, else with the name as given. Empty when the
-  // name is refused.
+  // Host path of the file drive:name.ext means: the regular file found
+  // without regard to case (a link's target), else the name as given in the
+  // drive's directory. Empty when the name is refused.
   std::string hostPath(int drive, std::string_view base, std::string_view extension) const;
 
  private:
@@ -112,9 +122,16 @@ class Files {
     std::FILE* stream = nullptr;  // read stream
     int pendingFd = -1;           // record file: the new content, written in place
     std::string path;             // the file's own path
-    std::string pendingPath;      // record file: the new content beside it
+    std::string pendingPath;      // record file: the new content's hidden name ("" while it has none)
     bool pending = false;         // record file: records written since opening
   };
+
+  struct Found {
+    bool refused = false;  // the name, or the link it names, reaches outside the drive
+    bool exists = false;   // a route file was found
+    std::string path;      // the file found, or the name as given in the drive's directory
+  };
+  Found find(int drive, std::string_view base, std::string_view extension) const;
 
   int freeSlot() const;
   FileError startPending(OpenFile& f);

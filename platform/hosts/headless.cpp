@@ -1,7 +1,10 @@
 #include "platform/hosts/headless.h"
 
-#include <fstream>
-#include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <utility>
 
 #include "platform/hosts/session.h"
@@ -9,18 +12,20 @@
 
 namespace host {
 
-HeadlessHost::HeadlessHost(KeyScript script, std::FILE* errors) : script_(std::move(script)), errors_(errors) {}
+HeadlessHost::HeadlessHost(KeyScript script, std::FILE* errors)
+    : script_(std::move(script)), position_(script_.begin()), errors_(errors) {}
 
 void HeadlessHost::runScript(pc::Pc& pc) {
-  while (position_ < script_.size()) {
-    const ScriptItem& item = script_[position_];
+  for (; position_ != script_.end(); ++position_) {
+    const ScriptItem& item = *position_;
     switch (item.kind) {
       case ScriptItem::Kind::key:
         if (!pc.pushKey(item.key)) return;  // buffer full: the script pauses here
         break;
-      case ScriptItem::Kind::snap:
+      case ScriptItem::Kind::snap: {
         if (pc.keyWaiting()) return;  // pauses until every key before it is read
-        if (!writeSnapshot(pc.screen(), item.name)) {
+        const std::string path = snapshotFolder_.empty() ? item.name : snapshotFolder_ + "/" + item.name;
+        if (!writeSnapshot(pc.screen(), path)) {
           const std::string message = "cannot write snapshot '" + item.name + "'";
           if (errors_ != nullptr) std::fprintf(errors_, "%s\n", message.c_str());
           pc.setExitMessage(message);
@@ -28,12 +33,12 @@ void HeadlessHost::runScript(pc::Pc& pc) {
         }
         logEvent("snap " + item.name);
         break;
+      }
       case ScriptItem::Kind::tick:
         holdLeft_ = item.ticks;
         ++position_;
         return;
     }
-    ++position_;
   }
 }
 
@@ -51,19 +56,60 @@ void HeadlessHost::wait(pc::Pc& pc, pc::WaitFor what) {
   if (holdLeft_ > 0) --holdLeft_;
 }
 
-int runHeadless(Session& session) {
-  const std::string& path = session.options().keysFile;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    session.report("cannot read key script '" + path + "'");
-    return pc::kExitHostFault;
+bool readKeyScript(const std::string& path, KeyScript& script, std::string& error) {
+  script = KeyScript();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot read key script '" + path + "'";
+    return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
+  // The text is parsed as it is read; only the items are held. They never
+  // take more bytes than the text, so a file's length is room enough (a
+  // pipe's or a device's items are held as they come). An endless script
+  // (--keys /dev/zero) is too large to hold once it would take half the
+  // machine's memory, before it starves the machine, limit or no limit.
+  const long pages = ::sysconf(_SC_PHYS_PAGES);
+  const long pageSize = ::sysconf(_SC_PAGESIZE);
+  if (pages > 0 && pageSize > 0) script.limitHeldBytes(static_cast<size_t>(pages) / 2 * static_cast<size_t>(pageSize));
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    script.reserve(static_cast<size_t>(info.st_size));
+  }
+  KeyScriptParser parser(script);
+  bool ok = true;
+  char piece[1 << 16];
+  for (;;) {
+    const ssize_t got = ::read(fd, piece, sizeof piece);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      // A folder, or a file or device that fails part way.
+      error = "cannot read key script '" + path + "'";
+      ok = false;
+      break;
+    }
+    if (got == 0) {
+      ok = parser.finish();
+      break;
+    }
+    if (!parser.feed(std::string_view(piece, static_cast<size_t>(got)))) {
+      ok = false;
+      break;
+    }
+  }
+  ::close(fd);
+  if (!ok && error.empty()) {
+    error = parser.outOfMemory() ? "key script '" + path + "' is too large to hold in memory"
+                                 : path + ": " + parser.error();
+  }
+  if (!ok) script = KeyScript();
+  return ok;
+}
+
+int runHeadless(Session& session) {
   KeyScript script;
   std::string error;
-  if (!parseKeyScript(text.str(), script, error)) {
-    session.report(path + ": " + error);
+  if (!readKeyScript(session.options().keysFile, script, error)) {
+    session.report(error);
     return pc::kExitHostFault;
   }
   if (!session.open()) return pc::kExitHostFault;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "platform/hosts/key_script.h"
 #include "platform/hosts/session_host.h"
@@ -15,6 +16,8 @@ class HeadlessHost : public SessionHost {
  public:
   // errors: where the one-line end messages go (may be null).
   explicit HeadlessHost(KeyScript script, std::FILE* errors = stderr);
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
 
   // At a wait point: first runs the script (unless a <tick N> hold is under
   // way): keys go into the buffer while it has room, a snapshot is written
@@ -24,16 +27,25 @@ class HeadlessHost : public SessionHost {
   void wait(pc::Pc& pc, pc::WaitFor what) override;
   void beep(int, int) override {}
 
-  bool scriptEnded() const { return position_ >= script_.size() && holdLeft_ == 0; }
+  // Snapshot names are paths relative to this folder (the working
+  // directory unless set).
+  void setSnapshotFolder(std::string folder) { snapshotFolder_ = std::move(folder); }
+
+  bool scriptEnded() const { return position_ == script_.end() && holdLeft_ == 0; }
 
  private:
   void runScript(pc::Pc& pc);
 
   KeyScript script_;
-  size_t position_ = 0;
+  KeyScript::const_iterator position_;
   uint32_t holdLeft_ = 0;
   std::FILE* errors_;
+  std::string snapshotFolder_;
 };
+
+// Reads and parses the key script at path, as it is read; false with a
+// one-line message when it cannot be read, held or parsed.
+bool readKeyScript(const std::string& path, KeyScript& script, std::string& error);
 
 // Runs the program from the key script the session's options name; the
 // exit status.

@@ -1,7 +1,10 @@
 #include "platform/hosts/host_main.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 
 #include "platform/hosts/headless.h"
 #include "platform/hosts/home.h"
@@ -30,9 +33,7 @@ bool useHomeRouteFolder(const char* argv0, HostOptions& options, std::string& fa
   return true;
 }
 
-}  // namespace
-
-int hostMain(int argc, const char* const* argv, const pc::Program& program, WindowOpener openWindow) {
+int runHost(int argc, const char* const* argv, const pc::Program& program, WindowOpener openWindow) {
   HostOptions options;
   std::string fault;
   if (!parseHostOptions(argc, argv, options, fault)) {
@@ -58,6 +59,25 @@ int hostMain(int argc, const char* const* argv, const pc::Program& program, Wind
   // leave the stop signals to the one thread that takes them.
   StopSignals::takeOnAThread();
   return runWindow(session, openWindow);
+}
+
+}  // namespace
+
+int hostMain(int argc, const char* const* argv, const pc::Program& program, WindowOpener openWindow) {
+  // A file-size limit (ulimit -f) shows as a write that fails (EFBIG),
+  // which the file services report as a full disk, and the log and the
+  // recording as a file that cannot be written, instead of a signal that
+  // ends the program with a file half made.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // Nothing the host's limits cause ends the program by an exception.
+  try {
+    return runHost(argc, argv, program, openWindow);
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "%s: out of memory\n", program.name);
+  } catch (const std::exception& fault) {
+    std::fprintf(stderr, "%s: %s\n", program.name, fault.what());
+  }
+  return pc::kExitHostFault;
 }
 
 }  // namespace host

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gif_lib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -40,16 +42,64 @@ uint64_t centisecondsAt(uint64_t tick) {
 }
 
 GifRecorder::~GifRecorder() {
-  if (gif_ != nullptr) EGifCloseFile(gif_, &gifError_);
+  // A recording never finished (its run ended by an exception) is not left torn.
+  if (gif_ != nullptr) {
+    EGifCloseFile(gif_, &gifError_);
+    removeFile();
+  }
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int GifRecorder::output(GifFileType* gif, const unsigned char* bytes, int length) {
+  // Kept until the frame is whole; writeOut takes it to the file.
+  auto* recorder = static_cast<GifRecorder*>(gif->UserData);
+  if (!recorder->failed_) recorder->unwritten_.insert(recorder->unwritten_.end(), bytes, bytes + length);
+  return length;
+}
+
+bool GifRecorder::writeOut() {
+  if (failed_) return false;
+  size_t done = 0;
+  while (done < unwritten_.size()) {
+    const ssize_t put = ::write(fd_, unwritten_.data() + done, unwritten_.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) break;
+    done += static_cast<size_t>(put);
+  }
+  const bool whole = done == unwritten_.size();
+  unwritten_.clear();
+  return whole;
+}
+
+void GifRecorder::fail() {
+  if (failed_) return;
+  failed_ = true;
+  unwritten_.clear();
+  if (report_) report_("cannot write recording '" + path_ + "'");
+}
+
+void GifRecorder::removeFile() {
+  // Only the regular file this recording made: never a device or a pipe
+  // it was asked to write to, nor a file put in its place since.
+  struct stat named {};
+  if (S_ISREG(made_.st_mode) && ::stat(path_.c_str(), &named) == 0 && named.st_dev == made_.st_dev &&
+      named.st_ino == made_.st_ino) {
+    ::unlink(path_.c_str());
+  }
 }
 
 bool GifRecorder::open(const std::string& path, std::string& error) {
   path_ = path;
   // Made as any other file is (giflib's own open would make it private).
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  gif_ = fd >= 0 ? EGifOpenFileHandle(fd, &gifError_) : nullptr;
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ >= 0 && ::fstat(fd_, &made_) != 0) made_ = {};
+  gif_ = fd_ >= 0 ? EGifOpen(this, &GifRecorder::output, &gifError_) : nullptr;
   if (gif_ == nullptr) {
-    if (fd >= 0) ::close(fd);
+    if (fd_ >= 0) {
+      removeFile();
+      ::close(fd_);
+      fd_ = -1;
+    }
     error = "cannot write recording '" + path + "'";
     return false;
   }
@@ -68,10 +118,14 @@ bool GifRecorder::open(const std::string& path, std::string& error) {
   ok = ok && EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
        EGifPutExtensionBlock(gif_, 11, kNetscape) == GIF_OK &&
        EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_OK && EGifPutExtensionTrailer(gif_) == GIF_OK;
+  ok = ok && writeOut();
   if (!ok) {
     error = "cannot write recording '" + path + "'";
     EGifCloseFile(gif_, &gifError_);
     gif_ = nullptr;
+    removeFile();
+    ::close(fd_);
+    fd_ = -1;
     return false;
   }
   return true;
@@ -169,7 +223,11 @@ void GifRecorder::writePending(uint64_t delayCentiseconds) {
     ok = EGifPutLine(gif_, row.data(), width) == GIF_OK && EGifPutLine(gif_, row.data(), width) == GIF_OK;
   }
   if (!ok) {
-    failed_ = true;
+    fail();
+    return;
+  }
+  if (!writeOut()) {
+    fail();
     return;
   }
   std::memcpy(shown_, pending_, sizeof shown_);
@@ -177,19 +235,20 @@ void GifRecorder::writePending(uint64_t delayCentiseconds) {
   ++framesWritten_;
 }
 
-bool GifRecorder::finish(const pc::Screen& screen, uint64_t tick, std::string& error) {
+bool GifRecorder::finish(const pc::Screen& screen, uint64_t tick) {
   if (gif_ == nullptr) return !failed_;
   atWaitPoint(screen, tick);
   if (havePending_) {
     writePending(std::max(centisecondsAt(tick) - centisecondsAt(pendingTick_), kLastFrameCentiseconds));
   }
-  const bool closed = EGifCloseFile(gif_, &gifError_) == GIF_OK;
+  // The trailer that makes the file a whole GIF.
+  if (EGifCloseFile(gif_, &gifError_) != GIF_OK) fail();
   gif_ = nullptr;
-  if (failed_ || !closed) {
-    error = "cannot write recording '" + path_ + "'";
-    return false;
-  }
-  return true;
+  if (!writeOut()) fail();
+  if (::close(fd_) != 0) fail();
+  fd_ = -1;
+  if (failed_) removeFile();
+  return !failed_;
 }
 
 }  // namespace host

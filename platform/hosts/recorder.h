@@ -3,10 +3,20 @@
 // scan line shown twice, close to the monitor's shape): one frame for
 // every timer tick in which the screen changed, each shown until the next
 // change. Only the part of the screen that changed is stored in a frame.
+//
+// Each frame goes to the file as it is made. A file that cannot take it
+// (a full disk, a file-size limit) ends the recording there: that is said
+// at once, in one line, the program goes on, and the file is removed at the
+// end rather than left torn.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/hosts/session_host.h"
 #include "platform/screen.h"
@@ -29,6 +39,9 @@ class GifRecorder : public ScreenObserver {
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
 
+  // Where a recording that fails while the program runs is said.
+  void setFaultReport(std::function<void(std::string_view)> report) { report_ = std::move(report); }
+
   // Creates the GIF file; false with a one-line error when it cannot.
   bool open(const std::string& path, std::string& error);
   bool isOpen() const { return gif_ != nullptr; }
@@ -37,19 +50,32 @@ class GifRecorder : public ScreenObserver {
   // (a later change within the same tick replaces it).
   void atWaitPoint(const pc::Screen& screen, uint64_t tick) override;
   // The screen as the program left it at its end: writes the last frames
-  // and closes the file. False with a one-line error when writing failed.
-  bool finish(const pc::Screen& screen, uint64_t tick, std::string& error);
+  // and closes the file, a valid GIF. False when the recording failed (it
+  // was said when it did, and the file is removed).
+  bool finish(const pc::Screen& screen, uint64_t tick);
 
   int framesWritten() const { return framesWritten_; }
+  bool failed() const { return failed_; }
 
  private:
+  static int output(GifFileType* gif, const unsigned char* bytes, int length);
   void writePending(uint64_t delayCentiseconds);
+  // Writes what giflib has given so far to the file; false (and said) when
+  // the file does not take it.
+  bool writeOut();
+  void fail();
+  // Removes the file when it is the regular file this recording made.
+  void removeFile();
   // The colour table entry of pixel (x, y) of a picture.
   static int colourAt(const uint8_t* bytes, const uint8_t (&shades)[pc::kScreenHeight][pc::kBytesPerLine], int x,
                       int y);
 
   GifFileType* gif_ = nullptr;
+  int fd_ = -1;
+  struct stat made_ {};  // the file as it was made
   std::string path_;
+  std::vector<unsigned char> unwritten_;
+  std::function<void(std::string_view)> report_;
   int gifError_ = 0;
   bool failed_ = false;
   int framesWritten_ = 0;

@@ -1,16 +1,22 @@
 #include "platform/hosts/session.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "platform/hosts/stop_signals.h"
 
 namespace host {
 
 LogFile::~LogFile() {
-  if (file_ != nullptr) std::fclose(file_);
+  if (fd_ >= 0) ::close(fd_);
 }
 
 bool LogFile::open(const std::string& path, std::string& error) {
-  file_ = std::fopen(path.c_str(), "a");
-  if (file_ == nullptr) {
+  path_ = path;
+  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
     error = "cannot open log file '" + path + "'";
     return false;
   }
@@ -18,10 +24,21 @@ bool LogFile::open(const std::string& path, std::string& error) {
 }
 
 void LogFile::logEvent(std::string_view line) {
-  if (file_ == nullptr) return;
-  std::fwrite(line.data(), 1, line.size(), file_);
-  std::fputc('\n', file_);
-  std::fflush(file_);
+  if (fd_ < 0 || failed_) return;
+  std::string text(line);
+  text += '\n';
+  // The whole line in one write where it can be, so that a log that many
+  // runs append to keeps its lines whole.
+  for (size_t done = 0; done < text.size();) {
+    const ssize_t put = ::write(fd_, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      failed_ = true;
+      if (report_) report_("cannot write log file '" + path_ + "'");
+      return;
+    }
+    done += static_cast<size_t>(put);
+  }
 }
 
 Session::Session(const HostOptions& options, const pc::Program& program)
@@ -33,6 +50,9 @@ void Session::report(std::string_view message) const {
 
 bool Session::open() {
   std::string error;
+  const FaultReport report = [this](std::string_view message) { this->report(message); };
+  log_.setFaultReport(report);
+  recorder_.setFaultReport(report);
   if (!options_.logFile.empty() && !log_.open(options_.logFile, error)) {
     report(error);
     return false;
@@ -51,10 +71,11 @@ int Session::run(SessionHost& host) {
   StopSignals::wakeOnSignal(&host);
   pc::Pc machine(host, options_.drives);
   int status = pc::runProgram(machine, program_);
-  std::string error;
-  if (recorder_.isOpen() && !recorder_.finish(machine.screen(), machine.ticksElapsed(), error)) {
-    report(error);
-    if (status == pc::kExitNormal) status = pc::kExitHostFault;
+  // A recording that cannot be finished says so as it fails, and is
+  // removed rather than left torn.
+  const bool recorded = !recorder_.isOpen() || recorder_.finish(machine.screen(), machine.ticksElapsed());
+  if ((!recorded || log_.failed()) && (status == pc::kExitNormal || status == pc::kExitScriptEnded)) {
+    status = pc::kExitHostFault;
   }
   if (status == pc::kExitFileFailure && !machine.exitMessage().empty()) report(machine.exitMessage());
   host.programEnded(machine, status);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,12 @@
 
 namespace host {
 
-// The --log file: one line an event, appended and flushed as it happens.
+// Says a one-line fault of the host as it happens.
+using FaultReport = std::function<void(std::string_view message)>;
+
+// The --log file: one line an event, appended and written out as it
+// happens. A line that cannot be written is a fault of the host, said once
+// as it happens; the program goes on without its log.
 class LogFile : public pc::EventLog {
  public:
   LogFile() = default;
@@ -24,11 +30,17 @@ class LogFile : public pc::EventLog {
   LogFile& operator=(const LogFile&) = delete;
 
   bool open(const std::string& path, std::string& error);
-  bool isOpen() const { return file_ != nullptr; }
+  bool isOpen() const { return fd_ >= 0; }
+  void setFaultReport(FaultReport report) { report_ = std::move(report); }
   void logEvent(std::string_view line) override;
+  // True once a line could not be written.
+  bool failed() const { return failed_; }
 
  private:
-  std::FILE* file_ = nullptr;
+  int fd_ = -1;
+  std::string path_;
+  bool failed_ = false;
+  FaultReport report_;
 };
 
 class Session {
@@ -43,7 +55,9 @@ class Session {
   bool open();
 
   // Runs the program on a PC that host presents, until it ends; reports a
-  // failure's message and finishes the recording. The exit status.
+  // failure's message and finishes the recording. The exit status; a log
+  // or a recording that could not be written makes it kExitHostFault where
+  // the program would have ended normally or at the end of its key script.
   int run(SessionHost& host);
 
   // Says one line on standard error, after the program's name.

@@ -12,14 +12,14 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # The runner's catalogue of drive A, then MAINLINE named and loaded from it;
-# the snapshots land
-# in $work/snaps under the name given.
+# the snapshots land under the name given in snaps/ of the working folder
+# ($work/elsewhere), where a key script's snapshots stay.
 catalogue() {  # catalogue NAME -> keys file
-  printf 'LA<snap %s/snaps/%s-list>MAINLINE<Enter><snap %s/snaps/%s-route><Esc>Q' \
-    "$work" "$1" "$work" "$1" > "$work/$1.keys"
+  printf 'LA<snap snaps/%s-list>MAINLINE<Enter><snap snaps/%s-route><Esc>Q' "$1" "$1" > "$work/$1.keys"
   echo "$work/$1.keys"
 }
-mkdir -p "$work/snaps" "$work/home" "$work/elsewhere"
+snaps="$work/elsewhere/snaps"
+mkdir -p "$snaps" "$work/home"
 
 # 1. XDG_DATA_HOME given: the folder is made there, with the demo routes.
 data="$work/data"
@@ -27,10 +27,10 @@ data="$work/data"
   || fail "the runner with --home ended with $?"
 for route in MAINLINE FIGURE8 YARD; do
   [ -f "$data/traxel/$route.RR" ] || fail "the demo route $route.RR is not in $data/traxel"
-  grep -q "$route" "$work/snaps/xdg-list.txt" || fail "the catalogue of drive A lacks $route"
+  grep -q "$route" "$snaps/xdg-list.txt" || fail "the catalogue of drive A lacks $route"
 done
-grep -q 'Route MAINLINE' "$work/snaps/xdg-route.txt" || fail "MAINLINE did not load from the home folder"
-[ -z "$(ls -A "$work/elsewhere")" ] || fail "the working folder got files: $(ls "$work/elsewhere")"
+grep -q 'Route MAINLINE' "$snaps/xdg-route.txt" || fail "MAINLINE did not load from the home folder"
+[ "$(ls -A "$work/elsewhere")" = snaps ] || fail "the working folder got files: $(ls "$work/elsewhere")"
 [ ! -e "$work/home/.local" ] || fail "~/.local was made although XDG_DATA_HOME was given"
 
 # 2. A user's changed file and a name differing only in case stay as they are.
@@ -59,24 +59,24 @@ printf '<Space>MINE<Enter>D<Right><Right><Right><Right><Right><Right>:<Right>1:'
 ( cd "$work/elsewhere" && HOME="$work/home" XDG_DATA_HOME="$data" "$builder" --home --keys "$work/mine.keys" ) \
   || fail "the builder with --home ended with $?"
 [ -f "$data/traxel/MINE.RR" ] || fail "the builder did not write MINE.RR into the home folder"
-printf 'LA<snap %s/snaps/mine>MINE<Enter><Esc>Q' "$work" > "$work/list.keys"
+printf 'LA<snap snaps/mine>MINE<Enter><Esc>Q' > "$work/list.keys"
 ( cd "$work/elsewhere" && HOME="$work/home" XDG_DATA_HOME="$data" "$runner" --home --keys "$work/list.keys" )
-grep -q 'MINE' "$work/snaps/mine.txt" || fail "the runner's catalogue lacks the builder's MINE"
+grep -q 'MINE' "$snaps/mine.txt" || fail "the runner's catalogue lacks the builder's MINE"
 
 # 5. --drive still maps its letter; the other letters are the home folder.
 mkdir -p "$work/other"
 cp "$data/traxel/FIGURE8.RR" "$work/other/OTHER.RR"
-printf 'LB<snap %s/snaps/b>OTHER<Enter><Esc>LC<snap %s/snaps/c>%s<Enter><Esc>Q' "$work" "$work" MINE > "$work/drives.keys"
+printf 'LB<snap snaps/b>OTHER<Enter><Esc>LC<snap snaps/c>%s<Enter><Esc>Q' MINE > "$work/drives.keys"
 ( cd "$work/elsewhere" && HOME="$work/home" XDG_DATA_HOME="$data" "$runner" --home --drive "B=$work/other" --keys "$work/drives.keys" )
-grep -q 'OTHER' "$work/snaps/b.txt" || fail "--drive B= was not drive B"
-grep -q 'MINE' "$work/snaps/c.txt" || fail "drive C was not the home folder"
+grep -q 'OTHER' "$snaps/b.txt" || fail "--drive B= was not drive B"
+grep -q 'MINE' "$snaps/c.txt" || fail "drive C was not the home folder"
 
 # 6. Without --home the working folder is the drive, and no home is made.
 rm -rf "$work/home/.local"
 cp "$work/other/OTHER.RR" "$work/elsewhere/HERE.RR"
-printf 'LB<snap %s/snaps/b>OTHER<Enter><Esc>LC<snap %s/snaps/c>%s<Enter><Esc>Q' "$work" "$work" HERE > "$work/drives.keys"
+printf 'LB<snap snaps/b>OTHER<Enter><Esc>LC<snap snaps/c>%s<Enter><Esc>Q' HERE > "$work/drives.keys"
 ( cd "$work/elsewhere" && HOME="$work/home" env -u XDG_DATA_HOME "$runner" --drive "B=$work/other" --keys "$work/drives.keys" )
-grep -q 'HERE' "$work/snaps/c.txt" || fail "without --home drive C is not the working folder"
+grep -q 'HERE' "$snaps/c.txt" || fail "without --home drive C is not the working folder"
 [ ! -e "$work/home/.local" ] || fail "a home folder was made without --home"
 
 # 7. Nowhere to make it: one line, status 2.

@@ -7,8 +7,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0
 
-expect() {  # expect STATUS PATTERN -- ARGS...
-  local want=$1 pattern=$2
+expect() {  # expect STATUS PATTERN -- ARGS...; returns the failures it found
+  local want=$1 pattern=$2 before=$failures
   shift 3
   local out status
   out=$("$program" "$@" 2>&1)
@@ -24,6 +24,7 @@ expect() {  # expect STATUS PATTERN -- ARGS...
     echo "FAIL: $* -> the fault message is not one line: $out"
     failures=$((failures + 1))
   fi
+  return $((failures - before))
 }
 
 printf 'ab<Bogus>cd' > "$work/bad.keys"
@@ -40,6 +41,31 @@ expect 2 'scale' -- --scale 0
 expect 2 'line 1, column 3: unknown token <Bogus>' -- --keys "$work/bad.keys"
 expect 2 "line 2, column 1: '<' without its '>'" -- --keys "$work/open.keys"
 expect 2 'cannot read key script' -- --keys "$work/missing.keys"
+mkdir "$work/folder.keys"
+expect 2 "cannot read key script '$work/folder.keys'" -- --keys "$work/folder.keys"
+
+# A snapshot name stays inside the working directory: one that would leave
+# it is a fault of the script, found before the program starts. (The names
+# lead into $work, so that a program that wrote them writes nowhere else.)
+mkdir "$work/inside"
+for name in ../x "$work/x" "$work/" x/../../x ..; do
+  printf 'ab\ncd<snap %s>' "$name" > "$work/snap.keys"
+  (cd "$work/inside" && expect 2 "line 2, column 3: <snap NAME> needs a relative path that stays inside the working directory" -- --keys "$work/snap.keys")
+  failures=$((failures + $?))
+done
+if [ -e "$work/x.pbm" ] || [ -e "$work/x.txt" ]; then
+  echo "FAIL: a snapshot was written outside the working directory"
+  failures=$((failures + 1))
+fi
+
+# A log that cannot be written is said in one line; the program goes on to
+# its end (the builder's Esc in the sketch, the runner's Q) and ends with 2.
+case $(basename "$program") in
+  builder*) printf 'xLOGGED<Enter><Esc>' > "$work/ends.keys" ;;
+  *) printf 'Q' > "$work/ends.keys" ;;
+esac
+(cd "$work/inside" && expect 2 "cannot write log file '/dev/full'" -- --keys "$work/ends.keys" --log /dev/full)
+failures=$((failures + $?))
 
 # The window's libraries are loaded only when a window opens: a headless
 # run loads no display or sound library.

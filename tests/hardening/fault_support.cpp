@@ -350,4 +350,111 @@ std::string screenRow(const std::string& screen, int row) {
   return "";
 }
 
+const char* const kBuilderProgram = TRAXEL_BUILDER;
+const char* const kRunnerProgram = TRAXEL_RUNNER;
+
+ProcessRun runProcess(const std::vector<std::string>& argv, const fs::path& workDir, const ChildSetUp& setUp,
+                      const std::vector<std::string>& environment, std::chrono::milliseconds deadline) {
+  ProcessRun run;
+  int errorPipe[2];
+  int setUpPipe[2];
+  if (::pipe2(errorPipe, O_CLOEXEC) != 0) return run;
+  if (::pipe2(setUpPipe, O_CLOEXEC) != 0) {
+    ::close(errorPipe[0]);
+    ::close(errorPipe[1]);
+    return run;
+  }
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // The dispositions a shell gives a program it starts.
+    for (int number : {SIGXFSZ, SIGPIPE, SIGINT, SIGTERM, SIGHUP}) ::signal(number, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    std::string why;
+    if (setUp) why = setUp();
+    // Entered after the set-up, which may have mounted a disk there.
+    if (why.empty() && ::chdir(workDir.c_str()) != 0) why = "cannot enter " + workDir.string();
+    if (!why.empty()) {
+      writeAll(setUpPipe[1], why);
+      ::_exit(125);
+    }
+    const int nothing = ::open("/dev/null", O_RDWR);
+    ::dup2(nothing, 0);
+    ::dup2(nothing, 1);
+    ::dup2(errorPipe[1], 2);
+    for (const std::string& variable : environment) ::putenv(const_cast<char*>(variable.c_str()));
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    writeAll(setUpPipe[1], "cannot start " + argv[0]);
+    ::_exit(125);
+  }
+  ::close(errorPipe[1]);
+  ::close(setUpPipe[1]);
+  if (pid < 0) {
+    ::close(errorPipe[0]);
+    ::close(setUpPipe[0]);
+    return run;
+  }
+  bool ended = false;
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (!ended) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{errorPipe[0], POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 1000)));
+    if (ready < 0 && errno != EINTR) break;
+    if (ready <= 0) continue;
+    char chunk[4096];
+    const ssize_t n = ::read(errorPipe[0], chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ended = true;
+    } else {
+      run.errors.append(chunk, static_cast<size_t>(n));
+    }
+  }
+  ::close(errorPipe[0]);
+  if (!ended) ::kill(pid, SIGKILL);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  char why[4096];
+  const ssize_t got = ::read(setUpPipe[0], why, sizeof why);
+  ::close(setUpPipe[0]);
+  if (got > 0) {
+    run.skipped = true;
+    run.message.assign(why, static_cast<size_t>(got));
+    return run;
+  }
+  run.finished = ended;
+  if (WIFEXITED(status)) run.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  return run;
+}
+
+bool builtWithAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+std::vector<std::string> textLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace hardening

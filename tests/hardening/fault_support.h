@@ -93,4 +93,35 @@ std::string mountSmallDisk(const fs::path& dir, int kilobytes, bool readOnly,
 // The text the screen shows in the row (0..24), trailing blanks removed.
 std::string screenRow(const std::string& screen, int row);
 
+// ---- The built programs, run as a user runs them ---------------------------
+
+// The builder and the runner as built (their command lines).
+extern const char* const kBuilderProgram;
+extern const char* const kRunnerProgram;
+
+// How a program run as a process of its own ended.
+struct ProcessRun {
+  bool finished = false;  // it ended by itself before the deadline
+  bool skipped = false;   // the set-up could not be done here (message says why)
+  int exitStatus = -1;    // its exit status when it exited
+  int signal = 0;         // the signal that ended it, 0 when it exited
+  std::string errors;     // what it wrote on standard error
+  std::string message;    // why the set-up could not be done
+};
+
+// Runs argv (argv[0] a program's path) in workDir, with the environment of
+// the test plus `environment` ("NAME=value"), standard input from
+// /dev/null, and every signal as a user's shell leaves it. setUp runs in the
+// child just before the program starts (a limit, a mount, another user),
+// before it enters workDir.
+ProcessRun runProcess(const std::vector<std::string>& argv, const fs::path& workDir, const ChildSetUp& setUp = {},
+                      const std::vector<std::string>& environment = {}, std::chrono::milliseconds deadline = 60s);
+
+// True when the programs are built with AddressSanitizer, which cannot
+// start under an address-space limit (ulimit -v).
+bool builtWithAddressSanitizer();
+
+// The lines of a text, without their line breaks.
+std::vector<std::string> textLines(const std::string& text);
+
 }  // namespace hardening

@@ -23,6 +23,10 @@ void PrintTo(const SizeLimitCase& c, std::ostream* os) { *os << c.name; }
 class FileSizeLimit : public testing::TestWithParam<SizeLimitCase> {};
 
 // Files may grow to the limit and no further, as on a disk with that much room.
+// The builder's logic runs here in the test's child, not as the program, so
+// the child sets SIGXFSZ aside as the program's main does for itself; the
+// program as a user starts it, with the signal as a shell leaves it, is
+// tested in host_limits_test.cpp.
 ChildSetUp limitFileSize(rlim_t bytes) {
   return [bytes] {
     std::signal(SIGXFSZ, SIG_IGN);

@@ -1,7 +1,8 @@
 // The builder program killed at random moments while it makes its route
 // file, the old file of that name being there or not: afterwards the file
-// holds the old content or the new, whole, never a mix of them, and no
-// file but hidden unfinished new content is left beside it.
+// holds the old content or the new, whole, never a mix of them; nothing
+// but hidden new content is left beside it, and the next save of that name
+// removes what the killed ones left.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -45,10 +46,18 @@ int waitFor(pid_t pid) {
 
 bool unfinished(const std::string& name) { return name.rfind(".ROUTE.RR.", 0) == 0; }
 
-// True once the builder has begun the new content beside the route file.
-bool writing(const fs::path& dir) {
-  for (const std::string& name : entries(dir)) {
-    if (unfinished(name)) return true;
+// True while the builder has new content open in the drive: a file there
+// other than the route file (without a name where the file system allows,
+// else a hidden one).
+bool writing(pid_t pid, const fs::path& dir) {
+  const std::string drive = fs::canonical(dir).string() + "/";
+  const std::string route = drive + "ROUTE.RR";
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::error_code linkError;
+    const std::string target = fs::read_symlink(it->path(), linkError).string();
+    if (!linkError && target.rfind(drive, 0) == 0 && target != route) return true;
   }
   return false;
 }
@@ -82,7 +91,7 @@ TEST_P(KilledBuilder, LeavesTheOldFileOrTheNewOneWholeNeverAMix) {
   auto writingFrom = Clock::time_point();
   auto writingUntil = Clock::time_point();
   for (;;) {
-    const bool begun = writing(dir);
+    const bool begun = writing(whole, dir);
     if (writingFrom == Clock::time_point() && begun) writingFrom = Clock::now();
     if (writingFrom != Clock::time_point() && writingUntil == Clock::time_point() && !begun) {
       writingUntil = Clock::now();  // the new content took the old file's place
@@ -108,6 +117,7 @@ TEST_P(KilledBuilder, LeavesTheOldFileOrTheNewOneWholeNeverAMix) {
   int whollyNew = 0;
   int none = 0;
   int killedWhileWriting = 0;
+  int totalLeftovers = 0;
   constexpr int kTrials = 24;
   for (int trial = 0; trial < kTrials; ++trial) {
     SCOPED_TRACE(trial);
@@ -121,13 +131,14 @@ TEST_P(KilledBuilder, LeavesTheOldFileOrTheNewOneWholeNeverAMix) {
     } else {
       // Somewhere while it writes: from the moment the new content is begun.
       const auto giveUp = Clock::now() + runTime * 3;
-      while (!writing(dir) && Clock::now() < giveUp && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+      while (!writing(pid, dir) && Clock::now() < giveUp && ::waitpid(pid, nullptr, WNOHANG) == 0) {
         std::this_thread::sleep_for(20us);
       }
       const auto within = std::chrono::duration_cast<std::chrono::microseconds>(writeTime);
       std::this_thread::sleep_for(std::chrono::microseconds(
           std::uniform_int_distribution<long long>(0, within.count())(random)));
     }
+    const bool wasWriting = writing(pid, dir);
     ::kill(pid, SIGKILL);
     waitFor(pid);
 
@@ -139,7 +150,8 @@ TEST_P(KilledBuilder, LeavesTheOldFileOrTheNewOneWholeNeverAMix) {
         EXPECT_EQ(name, "ROUTE.RR") << "a file left beside the route file";
       }
     }
-    if (leftovers > 0) ++killedWhileWriting;
+    if (leftovers > 0 || wasWriting) ++killedWhileWriting;
+    totalLeftovers += leftovers;
     if (!fs::exists(dir / "ROUTE.RR")) {
       EXPECT_FALSE(oldFileThere) << "the old route file is gone";
       ++none;
@@ -157,14 +169,33 @@ TEST_P(KilledBuilder, LeavesTheOldFileOrTheNewOneWholeNeverAMix) {
       ++keptOld;
     }
   }
-  std::printf("killed %d times: %d old or empty, %d new, %d without a file; %d while writing\n", kTrials, keptOld,
-              whollyNew, none, killedWhileWriting);
+  std::printf("killed %d times: %d old or empty, %d new, %d without a file; %d while writing, %d hidden files left\n",
+              kTrials, keptOld, whollyNew, none, killedWhileWriting, totalLeftovers);
   // Over an old file the builder copies 4 MB before it writes a record, so
   // some kill always comes while it writes; a new file is written too fast
   // to be sure of that on every machine.
   if (oldFileThere) {
     EXPECT_GT(killedWhileWriting, 0) << "no kill came while the builder wrote";
   }
+
+  // What killed saves left goes with the next save of that name: saves
+  // killed while writing, one after the other, then a whole one.
+  reset();
+  for (int trial = 0; trial < 4; ++trial) {
+    const pid_t pid = startBuilder(dir);
+    const auto giveUp = Clock::now() + runTime * 3;
+    while (!writing(pid, dir) && Clock::now() < giveUp && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+      std::this_thread::sleep_for(20us);
+    }
+    ::kill(pid, SIGKILL);
+    waitFor(pid);
+  }
+  // And one as a killed save leaves it where the file system has no unnamed files.
+  writeFile(dir / ".ROUTE.RR.k1LLed", old);
+  const pid_t last = startBuilder(dir);
+  ASSERT_TRUE(WIFEXITED(waitFor(last)));
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"ROUTE.RR"}) << "hidden files of killed saves are left";
+  EXPECT_EQ(testing_support::readFile(dir / "ROUTE.RR"), fresh);
 }
 
 INSTANTIATE_TEST_SUITE_P(OldFile, KilledBuilder, testing::Bool(),

@@ -4,6 +4,7 @@
 // keeps what it held. The runner, which only reads, loads from them all.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "fault_support.h"
 
@@ -54,6 +55,62 @@ INSTANTIATE_TEST_SUITE_P(
                     ProtectionCase{"WritableFileInProtectedDirectory", 0555, 0666},
                     ProtectionCase{"ProtectedFileInWritableDirectory", 0777, 0444}),
     [](const testing::TestParamInfo<ProtectionCase>& info) { return std::string(info.param.name); });
+
+// A shared folder (writable by all, with the sticky bit, as /tmp is) lets
+// only a file's owner, the folder's owner or root replace a file in it,
+// whatever the file's own mode. The builder makes its new content beside
+// the file and renames it over the file, so a file it may write but not
+// replace is refused when its name is accepted, before the sketch, never
+// after the user's work. The user is "nobody"; another user owns what is
+// not theirs.
+struct SharedFolderCase {
+  const char* name;
+  bool folderIsTheUsers;
+  bool fileIsTheUsers;
+  bool asRoot;  // the builder runs as root, who may replace any file
+  bool refused;
+};
+
+void PrintTo(const SharedFolderCase& c, std::ostream* os) { *os << c.name; }
+
+class SharedFolder : public testing::TestWithParam<SharedFolderCase> {};
+
+constexpr uid_t kNobody = 65534;
+constexpr uid_t kAnotherUser = 12345;
+
+TEST_P(SharedFolder, ARefusedReplacementComesBeforeTheSketch) {
+  const SharedFolderCase& c = GetParam();
+  if (::geteuid() != 0) GTEST_SKIP() << "making another user's file and folder needs root";
+  const fs::path dir = openDirectory(std::string("shared-") + c.name);
+  const std::string old = oldRouteBytes(12);
+  writeFile(dir / "ROUTE.RR", old);
+  ASSERT_EQ(::chmod((dir / "ROUTE.RR").c_str(), 0666), 0);
+  ASSERT_EQ(::chown((dir / "ROUTE.RR").c_str(), c.fileIsTheUsers ? kNobody : kAnotherUser, 0), 0);
+  ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+  ASSERT_EQ(::chown(dir.c_str(), c.folderIsTheUsers ? kNobody : 0, 0), 0);
+
+  const ChildRun run = runBuilder(typicalRoadKeys("ROUTE"), dir, c.asRoot ? ChildSetUp() : ChildSetUp(dropRoot));
+  ASSERT_TRUE(run.finished) << "the builder hung or died";
+  ASSERT_FALSE(run.skipped) << run.message;
+  ASSERT_EQ(run.files.size(), 1u) << "a file left beside the route file";
+  if (c.refused) {
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_EQ(run.message, "Path/File access error");
+    EXPECT_EQ(run.log.find("mode 6"), std::string::npos) << "the sketch started all the same";
+    EXPECT_EQ(run.files[0].bytes, old);
+  } else {
+    EXPECT_EQ(run.exitStatus, 0) << run.message;
+    EXPECT_EQ(run.files[0].size, 42u * 28) << "the route was not written";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, SharedFolder,
+    testing::Values(SharedFolderCase{"AnotherUsersFile", false, false, false, true},
+                    SharedFolderCase{"TheUsersOwnFile", false, true, false, false},
+                    SharedFolderCase{"AnotherUsersFileInTheUsersFolder", true, false, false, false},
+                    SharedFolderCase{"AnotherUsersFileAsRoot", false, false, true, false}),
+    [](const testing::TestParamInfo<SharedFolderCase>& info) { return std::string(info.param.name); });
 
 // A read-only disk holds even against root.
 TEST(ReadOnlyDisk, BuilderStopsAtOnceAndTheRunnerStillLoads) {

@@ -82,6 +82,44 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SpecialRouteFile,
                                          SpecialCase{"DanglingLink", makeDanglingLink}),
                          [](const testing::TestParamInfo<SpecialCase>& info) { return std::string(info.param.name); });
 
+// A route file that is a symbolic link to a file outside the drive's
+// folder is taken for a name that reaches outside: the runner neither lists
+// nor loads it, and the builder refuses the name, so the outside file's
+// bytes never end up in a layout. A link within the folder is followed.
+TEST(LinkOutOfTheDrive, NotListedNotLoadedAndRefusedByTheBuilder) {
+  const fs::path outer = openDirectory("link-out");
+  const fs::path drive = outer / "drive";
+  fs::create_directories(drive);
+  fs::create_directories(outer / "outside");
+  const std::string secret = typicalRoadRoute();
+  ASSERT_FALSE(secret.empty());
+  writeFile(outer / "outside" / "SECRET.RR", secret);
+  fs::create_symlink("../outside/SECRET.RR", drive / "OUT.RR");
+  writeFile(drive / "REAL.RR", secret);
+  fs::create_symlink("REAL.RR", drive / "IN.RR");
+
+  const ChildRun listed = runRunner("LA<tick 1>OUT<Enter>", drive, {}, {}, 20s);
+  ASSERT_TRUE(listed.finished) << "the runner hung or died";
+  EXPECT_EQ(screenRow(listed.screen, 2), "IN") << listed.screen;
+  EXPECT_EQ(screenRow(listed.screen, 3), "REAL") << listed.screen;
+  EXPECT_EQ(screenRow(listed.screen, 22).substr(9), kFailureText) << listed.screen;
+  EXPECT_EQ(listed.log.find("mode 6"), std::string::npos) << "the outside route was loaded";
+
+  const ChildRun inside = runRunner("RIN<Enter><tick 2><Esc>Q", drive, {}, {}, 20s);
+  ASSERT_TRUE(inside.finished);
+  EXPECT_EQ(inside.exitStatus, 0);
+  EXPECT_NE(inside.log.find("mode 6"), std::string::npos) << "the link within the drive was not followed";
+
+  const ChildRun built = runBuilder(typicalRoadKeys("OUT"), drive, {}, 20s);
+  ASSERT_TRUE(built.finished) << "the builder hung or died";
+  EXPECT_EQ(built.exitStatus, 1);
+  EXPECT_EQ(built.message, "Bad file name");
+  EXPECT_EQ(built.log.find("mode 6"), std::string::npos) << "the sketch started";
+  EXPECT_TRUE(fs::is_symlink(drive / "OUT.RR")) << "the link was replaced";
+  EXPECT_EQ(testing_support::readFile(outer / "outside" / "SECRET.RR"), secret);
+  EXPECT_EQ(entries(outer / "outside"), std::vector<std::string>{"SECRET.RR"});
+}
+
 // A route file that cannot be read: the runner fails to load it.
 TEST(UnreadableRouteFile, RunnerShowsItsFailureMessage) {
   const fs::path dir = openDirectory("special-unreadable");

@@ -1,11 +1,18 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -176,6 +183,234 @@ TEST(SequentialRead, OnlyRegularFilesOpen) {
   EXPECT_NE(files.openSequential(0, "NONE    ", "RR ", handle), FileError::none);
   EXPECT_EQ(files.openCount(), 0);
   EXPECT_EQ(files.openRecordFile("DIR.RR", handle), FileError::accessDenied);
+}
+
+// ---- Entries that are no route files, and names that differ only in case -----
+
+// What openSequential reads from drive:name.RR, or "" when it fails.
+std::string loaded(Files& files, const std::string& name) {
+  char name8[8];
+  std::memset(name8, ' ', 8);
+  std::memcpy(name8, name.data(), std::min<size_t>(name.size(), 8));
+  int handle = -1;
+  if (files.openSequential(0, name8, "RR ", handle) != FileError::none) return "";
+  std::string content;
+  uint8_t record[kRecordSize];
+  while (files.readSequential(handle, record) != kReadNoData) content.append(reinterpret_cast<char*>(record), kRecordSize);
+  files.close(handle);
+  return content.substr(0, content.find('\0'));
+}
+
+std::vector<std::string> catalogue(Files& files) {
+  std::vector<std::string> names;
+  char name[8];
+  for (bool more = files.searchFirst(0, "????????RR ", name); more; more = files.searchNext(name)) {
+    std::string n(name, 8);
+    names.push_back(n.substr(0, n.find(' ')));
+  }
+  return names;
+}
+
+// Writes one record over the file the builder would take for the name.
+FileError save(Files& files, const std::string& dosName, const std::string& text) {
+  int handle = -1;
+  const FileError opened = files.openRecordFile(dosName, handle);
+  if (opened != FileError::none) return opened;
+  std::vector<uint8_t> record(kRecordSize, 0);
+  std::memcpy(record.data(), text.data(), std::min<size_t>(text.size(), kRecordSize));
+  const FileError written = files.writeRecord(handle, 1, record.data());
+  if (written != FileError::none) return written;
+  return files.closeRecordFile(handle);
+}
+
+// The names come in an order the directory's own, which differs from name
+// to name: eight of them, so that some entries come before their twins.
+const char* const kStems[] = {"AX", "BX", "CX", "DX", "EX", "FX", "GX", "HX"};
+
+TEST(FileNames, AnEntryThatIsNoFileNeverHidesTheRouteFileOfItsName) {
+  const fs::path dir = freshDirectory("files-case-entries");
+  std::vector<std::string> expected;
+  for (const char* stem : kStems) {
+    std::string lower = stem;
+    for (char& c : lower) c = static_cast<char>(std::tolower(c));
+    writeBytes(dir / (std::string(stem) + ".RR"), stem);
+    if (stem[0] < 'E') {
+      fs::create_directories(dir / (lower + ".rr"));
+    } else {
+      ASSERT_EQ(::mkfifo((dir / (lower + ".rr")).c_str(), 0600), 0);
+    }
+    expected.push_back(stem);
+  }
+  Files files(allDrivesAt(dir));
+  EXPECT_EQ(catalogue(files), expected);
+  for (const char* stem : kStems) {
+    std::string lower = stem;
+    for (char& c : lower) c = static_cast<char>(std::tolower(c));
+    EXPECT_EQ(loaded(files, stem), stem) << stem;
+    EXPECT_EQ(loaded(files, lower), stem) << lower;
+    // The builder writes over that same file.
+    ASSERT_EQ(save(files, lower + ".RR", "new " + lower), FileError::none) << lower;
+    EXPECT_EQ(loaded(files, stem), "new " + lower) << stem;
+    EXPECT_TRUE(fs::is_directory(dir / (lower + ".rr")) || fs::is_fifo(dir / (lower + ".rr"))) << lower;
+  }
+}
+
+TEST(FileNames, OfFilesThatDifferOnlyInCaseTheOneSpelledAsTypedWinsElseTheFirstListed) {
+  const fs::path dir = freshDirectory("files-case-twins");
+  // Three spellings of each name; the catalogue lists all three, "BX"
+  // before "Bx" before "bx".
+  for (const char* stem : kStems) {
+    const std::string upper = stem;
+    const std::string mixed = upper.substr(0, 1) + static_cast<char>(std::tolower(upper[1]));
+    const std::string lower = {static_cast<char>(std::tolower(upper[0])), static_cast<char>(std::tolower(upper[1]))};
+    writeBytes(dir / (upper + ".RR"), "upper");
+    writeBytes(dir / (mixed + ".RR"), "mixed");
+    writeBytes(dir / (lower + ".rr"), "lower");
+  }
+  Files files(allDrivesAt(dir));
+  const std::vector<std::string> listed = catalogue(files);
+  ASSERT_EQ(listed.size(), 3 * std::size(kStems));
+  EXPECT_EQ(std::vector<std::string>(listed.begin(), listed.begin() + 3), (std::vector<std::string>{"AX", "Ax", "ax"}));
+  for (const char* stem : kStems) {
+    SCOPED_TRACE(stem);
+    const std::string upper = stem;
+    const std::string mixed = upper.substr(0, 1) + static_cast<char>(std::tolower(upper[1]));
+    const std::string lower = {static_cast<char>(std::tolower(upper[0])), static_cast<char>(std::tolower(upper[1]))};
+    const std::string other = {static_cast<char>(std::tolower(upper[0])), upper[1]};  // no file spelled so
+    EXPECT_EQ(loaded(files, upper), "upper");
+    EXPECT_EQ(loaded(files, mixed), "mixed");
+    EXPECT_EQ(loaded(files, lower), "lower");
+    EXPECT_EQ(loaded(files, other), "upper");  // the first in the catalogue
+    // The builder writes over the file the runner loads by that name.
+    ASSERT_EQ(save(files, lower + ".RR", "saved as " + lower), FileError::none);
+    EXPECT_EQ(loaded(files, lower), "saved as " + lower);
+    EXPECT_EQ(readFile(dir / (lower + ".rr")).rfind("saved as " + lower, 0), 0u);
+    ASSERT_EQ(save(files, other + ".RR", "saved as " + other), FileError::none);
+    EXPECT_EQ(readFile(dir / (upper + ".RR")).rfind("saved as " + other, 0), 0u);
+    EXPECT_EQ(readFile(dir / (mixed + ".RR")), "mixed");
+  }
+  EXPECT_EQ(entries(dir).size(), 3 * std::size(kStems)) << "a file made beside its twins";
+}
+
+// ---- Symbolic links ----------------------------------------------------------
+
+struct LinkCase {
+  const char* name;    // the link's base name in the drive
+  const char* target;  // where it leads ("@" stands for the outer folder's absolute path)
+  const char* loads;   // what loading it gives; null: refused as a name reaching outside
+  const char* writes;  // the file a save by that name writes over, in the outer folder
+};
+
+TEST(FileNames, LinksLeadingOutOfTheDriveAreRefusedAndThoseWithinFollowed) {
+  const fs::path outer = freshDirectory("files-links");
+  const fs::path drive = outer / "drive";
+  fs::create_directories(drive / "sub");
+  fs::create_directories(outer / "outside");
+  writeBytes(outer / "outside" / "SECRET.RR", "secret");
+  writeBytes(drive / "REAL.RR", "real");
+  writeBytes(drive / "sub" / "DEEP.RR", "deep");
+  fs::create_symlink("../outside/SECRET.RR", drive / "HOP.XX");  // not a route file's name
+  const LinkCase cases[] = {
+      {"OUT", "../outside/SECRET.RR", nullptr, nullptr},
+      {"ABS", "@/outside/SECRET.RR", nullptr, nullptr},
+      {"CHAIN", "HOP.XX", nullptr, nullptr},
+      {"GONE", "../outside/NONE.RR", nullptr, nullptr},
+      {"UPDIR", "..", nullptr, nullptr},
+      {"IN", "REAL.RR", "real", "drive/REAL.RR"},
+      {"DEEP", "sub/DEEP.RR", "deep", "drive/sub/DEEP.RR"},
+      {"BACK", "../drive/REAL.RR", "real", "drive/REAL.RR"},
+      {"ABSIN", "@/drive/REAL.RR", "real", "drive/REAL.RR"},
+  };
+  for (const LinkCase& c : cases) {
+    std::string target = c.target;
+    if (target[0] == '@') target = outer.string() + target.substr(1);
+    fs::create_symlink(target, drive / (std::string(c.name) + ".RR"));
+  }
+  Files files(allDrivesAt(drive));
+  const std::vector<std::string> listed = catalogue(files);
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool isListed = std::find(listed.begin(), listed.end(), c.name) != listed.end();
+    int handle = -1;
+    if (c.loads == nullptr) {
+      EXPECT_FALSE(isListed);
+      char name8[9] = "        ";
+      std::memcpy(name8, c.name, std::strlen(c.name));
+      EXPECT_EQ(files.openSequential(0, name8, "RR ", handle), FileError::badFileName);
+      EXPECT_EQ(files.openRecordFile(std::string(c.name) + ".RR", handle), FileError::badFileName);
+      EXPECT_TRUE(fs::is_symlink(drive / (std::string(c.name) + ".RR")));
+      continue;
+    }
+    EXPECT_TRUE(isListed);
+    EXPECT_EQ(loaded(files, c.name), c.loads);
+  }
+  // The builder writes over the link's target, and the link stays.
+  for (const LinkCase& c : cases) {
+    if (c.writes == nullptr) continue;
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(save(files, std::string(c.name) + ".RR", std::string("via ") + c.name), FileError::none);
+    EXPECT_EQ(readFile(outer / c.writes).rfind(std::string("via ") + c.name, 0), 0u);
+    EXPECT_TRUE(fs::is_symlink(drive / (std::string(c.name) + ".RR"))) << "the link was replaced";
+  }
+  EXPECT_EQ(readFile(outer / "outside" / "SECRET.RR"), "secret");
+  EXPECT_EQ(entries(outer / "outside"), std::vector<std::string>{"SECRET.RR"});
+}
+
+// ---- Saves that were killed ----------------------------------------------------
+
+bool unnamedFilesHere(const fs::path& dir) {
+#if defined(O_TMPFILE)
+  const int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+#else
+  (void)dir;
+  return false;
+#endif
+}
+
+TEST(RecordFile, NewContentHasNoNameUntilItTakesTheFilesPlace) {
+  const fs::path dir = freshDirectory("files-unnamed");
+  if (!unnamedFilesHere(dir)) GTEST_SKIP() << "this file system has no files without a name (O_TMPFILE)";
+  writeBytes(dir / "TOWN.RR", std::string(10 * 28, 'o'));
+  Files files(allDrivesAt(dir));
+  int handle = -1;
+  ASSERT_EQ(files.openRecordFile("TOWN.RR", handle), FileError::none);
+  const std::vector<uint8_t> rec(28, 'n');
+  ASSERT_EQ(files.writeRecord(handle, 1, rec.data()), FileError::none);
+  // A kill now leaves nothing but the old file.
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"TOWN.RR"});
+  ASSERT_EQ(files.closeRecordFile(handle), FileError::none);
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"TOWN.RR"});
+  EXPECT_EQ(readFile(dir / "TOWN.RR"), std::string(28, 'n') + std::string(9 * 28, 'o'));
+}
+
+TEST(RecordFile, TheNextSaveRemovesWhatKilledSavesLeftButNotWhatALiveOneWrites) {
+  const fs::path dir = freshDirectory("files-leftovers");
+  writeBytes(dir / "TOWN.RR", "old");
+  const std::map<std::string, bool> planted = {
+      {".TOWN.RR.a1B2c3", false},    // a killed save's: goes
+      {".TOWN.RR.Zz9y8x", false},    // another: goes
+      {".TOWN.RR.live01", true},     // a live save's, locked: stays
+      {".OTHER.RR.a1B2c3", true},    // another file's: stays
+      {".TOWN.RR.a1B2c3d", true},    // not such a name: stays
+      {"TOWN.RR.a1B2c3", true},      // not hidden: stays
+  };
+  for (const auto& [name, stays] : planted) writeBytes(dir / name, std::string(1000, 'x'));
+  const int live = ::open((dir / ".TOWN.RR.live01").c_str(), O_RDWR);
+  ASSERT_GE(live, 0);
+  ASSERT_EQ(::flock(live, LOCK_EX), 0);
+
+  Files files(allDrivesAt(dir));
+  ASSERT_EQ(save(files, "TOWN.RR", "new"), FileError::none);
+  ::close(live);
+  std::vector<std::string> expected = {"TOWN.RR"};
+  for (const auto& [name, stays] : planted) {
+    if (stays) expected.push_back(name);
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(dir), expected);
 }
 
 }  // namespace

@@ -47,14 +47,14 @@ TEST(VirtualTime, HeldKeysArriveAtTheStatedTick) {
 
 TEST(VirtualTime, SnapshotShowsTheStatedMoment) {
   const auto dir = testing_support::freshDirectory("virtual-time-snap");
-  ScriptedPc machine("<tick 4><snap " + (dir / "four").string() + ">q");
+  ScriptedPc machine("<tick 4><snap four>q", {}, dir);
   TickProgram program;
   EXPECT_EQ(machine.runWith([&](pc::Pc& pc) { program.run(pc); }), 0);
   const std::string pbm = testing_support::readFile(dir / "four.pbm");
   ASSERT_EQ(pbm.size(), 11u + 16000u);
   // Pixels 1 to 4 of line 0 are lit: the screen after the work of tick 4.
   EXPECT_EQ(static_cast<uint8_t>(pbm[11]), 0x78);
-  EXPECT_NE(machine.log().find("snap " + (dir / "four").string()), std::string::npos);
+  EXPECT_NE(machine.log().find("snap four"), std::string::npos);
 }
 
 TEST(VirtualTime, ScriptEndingWhileTheProgramWaitsEndsItWithStatus3) {
@@ -93,7 +93,7 @@ TEST(VirtualTime, KeysWaitInTheScriptWhileTheBufferIsFull) {
 
 TEST(VirtualTime, SnapshotWaitsUntilEveryKeyBeforeItIsRead) {
   const auto dir = testing_support::freshDirectory("virtual-time-keys");
-  ScriptedPc machine("ab<snap " + (dir / "s").string() + ">");
+  ScriptedPc machine("ab<snap s>", {}, dir);
   machine.runWith([&](pc::Pc& pc) {
     for (;;) pc.screen().putChar(pc.waitKey().ch);
   });

@@ -34,9 +34,10 @@ std::string readFile(const std::filesystem::path& path) {
   return text.str();
 }
 
-ScriptedPc::ScriptedPc(const std::string& script, pc::DriveMap drives)
+ScriptedPc::ScriptedPc(const std::string& script, pc::DriveMap drives, const std::filesystem::path& snapshotFolder)
     : host_(parseOrFail(script), nullptr), pc_(host_, std::move(drives)) {
   host_.setLog(&log_);
+  host_.setSnapshotFolder(snapshotFolder.string());
 }
 
 std::string ScriptedPc::log() { return log_.text; }

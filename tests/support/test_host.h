@@ -17,11 +17,13 @@ std::filesystem::path freshDirectory(const std::string& name);
 std::string readFile(const std::filesystem::path& path);
 
 // A PC driven by a key script, exactly as the headless host drives it.
-// Snapshot names in the script are paths (make them absolute).
+// Snapshot names in the script are relative paths, as in any key script;
+// they land in snapshotFolder (the working directory when empty).
 class ScriptedPc {
  public:
   // The test fails (ADD_FAILURE) when the script does not parse.
-  explicit ScriptedPc(const std::string& script, pc::DriveMap drives = {});
+  explicit ScriptedPc(const std::string& script, pc::DriveMap drives = {},
+                      const std::filesystem::path& snapshotFolder = {});
   ScriptedPc(const ScriptedPc&) = delete;
   ScriptedPc& operator=(const ScriptedPc&) = delete;
 

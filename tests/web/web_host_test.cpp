@@ -178,7 +178,7 @@ TEST_P(VirtualTimeLikeHeadless, KeysTicksAndSnapshotsMatch) {
   int snap = 0;
   for (const char* p = c.script; *p != '\0'; ++p) {
     if (*p == '@') {
-      headlessScript += (dir / ("s" + std::to_string(snap++))).string();
+      headlessScript += "s" + std::to_string(snap++);
       webScript += "x";
     } else {
       headlessScript += *p;
@@ -187,7 +187,7 @@ TEST_P(VirtualTimeLikeHeadless, KeysTicksAndSnapshotsMatch) {
   }
   ASSERT_EQ(snap, c.snapshots);
 
-  testing_support::ScriptedPc headless(headlessScript);
+  testing_support::ScriptedPc headless(headlessScript, {}, dir);
   TickingProgram headlessProgram;
   const int headlessStatus = headless.runWith([&](pc::Pc& pc) { headlessProgram.run(pc); });
 

@@ -115,8 +115,8 @@ TEST_F(ProgramWindow, RunnerShowsTheScreensTheKeyScriptShows) {
   const fs::path snaps = dir_ / "snaps";
   fs::create_directories(snaps);
   const std::string a = (snaps / "a").string(), b = (snaps / "b").string(), c = (snaps / "c").string();
-  ASSERT_EQ(runHeadless(kRunner, dir_, "RMAINLINE<Enter><snap " + a + ">A<snap " + b + "><Esc><snap " + c + ">Q"),
-            0);
+  // The runner works in dir_, where the snapshots' relative names start.
+  ASSERT_EQ(runHeadless(kRunner, dir_, "RMAINLINE<Enter><snap snaps/a>A<snap snaps/b><Esc><snap snaps/c>Q"), 0);
   const std::string loaded = testing_support::readFile(a + ".pbm");
   const std::string thrown = testing_support::readFile(b + ".pbm");
   const std::string menu = testing_support::readFile(c + ".pbm");

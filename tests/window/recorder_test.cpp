@@ -153,7 +153,7 @@ TEST(Recorder, OneFrameForEveryTickInWhichTheScreenChanged) {
   headless.host().setObserver(&recorder);
   Moments moments;
   EXPECT_EQ(headless.runWith([&](pc::Pc& pc) { timedProgram(pc, moments); }), 0);
-  ASSERT_TRUE(recorder.finish(headless.screen(), headless.pc().ticksElapsed(), error)) << error;
+  ASSERT_TRUE(recorder.finish(headless.screen(), headless.pc().ticksElapsed()));
 
   const Decoded gif = decode(path);
   ASSERT_TRUE(gif.ok);
@@ -187,7 +187,7 @@ TEST(Recorder, AScreenThatNeverChangesIsOneFrame) {
   screen.setMode(3);
   screen.print("Still");
   for (uint64_t tick = 0; tick < 50; ++tick) recorder.atWaitPoint(screen, tick);
-  ASSERT_TRUE(recorder.finish(screen, 50, error));
+  ASSERT_TRUE(recorder.finish(screen, 50));
   const Decoded gif = decode(path);
   ASSERT_TRUE(gif.ok);
   ASSERT_EQ(gif.frames.size(), 1u);
@@ -224,7 +224,7 @@ TEST(Recorder, ColoursAreTheWindows) {
   screen.setCursor(12, 30);
   screen.print("In graphics");
   moment(10);
-  ASSERT_TRUE(recorder.finish(screen, 15, error)) << error;
+  ASSERT_TRUE(recorder.finish(screen, 15));
 
   const Decoded gif = decode(path);
   ASSERT_TRUE(gif.ok) << "not a GIF in the adapter's colours";

@@ -145,7 +145,7 @@ TEST_F(WindowProbe, TicksComeAtThePcRateWithoutBusyWaiting) {
 // The picture probe's three screens, as the headless host shows them.
 std::vector<std::string> pictureSnapshots(const std::filesystem::path& dir) {
   const std::string a = (dir / "a").string(), b = (dir / "b").string(), c = (dir / "c").string();
-  testing_support::ScriptedPc headless("<snap " + a + ">x<snap " + b + ">x<snap " + c + ">");
+  testing_support::ScriptedPc headless("<snap a>x<snap b>x<snap c>", {}, dir);
   EXPECT_EQ(headless.run(window_testing::probeProgram("picture")->entry), 3);  // the script ends
   return {testing_support::readFile(a + ".pbm"), testing_support::readFile(b + ".pbm"),
           testing_support::readFile(c + ".pbm")};

@@ -21,10 +21,10 @@ TEST(PlacementScreen, MatchesTheGoldenPicture) {
   const auto dir = testing_support::freshDirectory("builder-placement-screen");
   std::string keys = testing_support::readFile(golden / "placement.keys");
   ASSERT_FALSE(keys.empty());
-  keys += "<snap " + (dir / "placement").string() + ">:";
+  keys += "<snap placement>:";
 
   auto state = std::make_unique<builder::BuilderState>();
-  testing_support::ScriptedPc machine(keys, editing_test::drivesAt(dir));
+  testing_support::ScriptedPc machine(keys, editing_test::drivesAt(dir), dir);
   ASSERT_EQ(machine.runWith([&](pc::Pc& pc) { builder::runBuilder(*state, pc); }), 0);
 
   // Trains 1, 2, 4 and 5 stand; train 3 found no stretch long enough.

@@ -53,13 +53,12 @@ TEST_P(DemoTrainAlone, RunsAMinuteWithoutMeetingAnything) {
   for (int t = kEvery; t <= kTicks; t += kEvery) {
     looks.push_back(t);
     const std::string at = std::to_string(t);
-    script += "<tick " + std::to_string(kEvery - 1) + "><snap " + (dir / ("a" + at)).string() + "><tick 1><snap " +
-              (dir / ("b" + at)).string() + ">";
+    script += "<tick " + std::to_string(kEvery - 1) + "><snap a" + at + "><tick 1><snap b" + at + ">";
   }
   script += "<Esc>Q";
 
   // The demo routes are read where the build made them; the runner only reads.
-  ScriptedPc machine(script, drivesAt(TRAXEL_DEMO_ROUTES_DIR));
+  ScriptedPc machine(script, drivesAt(TRAXEL_DEMO_ROUTES_DIR), dir);
   auto state = freshState();
   ASSERT_EQ(machine.runWith([&](pc::Pc& pc) { runRunner(*state, pc); }), 0);
 
@@ -97,8 +96,8 @@ TEST(DemoTrainAloneCheck, AHeldTrainLeavesTheScreenUnchanged) {
   // YARD's train 1 sent the other way (F2) runs tail first to the dead end of
   // its yard track and stops there for good.
   const std::string a = (dir / "a").string(), b = (dir / "b").string();
-  ScriptedPc machine("RYARD<Enter><F2><tick 400><snap " + a + "><tick 1><snap " + b + "><Esc>Q",
-                     drivesAt(TRAXEL_DEMO_ROUTES_DIR));
+  ScriptedPc machine("RYARD<Enter><F2><tick 400><snap a><tick 1><snap b><Esc>Q", drivesAt(TRAXEL_DEMO_ROUTES_DIR),
+                     dir);
   auto state = freshState();
   ASSERT_EQ(machine.runWith([&](pc::Pc& pc) { runRunner(*state, pc); }), 0);
   EXPECT_EQ(readFile(a + ".pbm"), readFile(b + ".pbm"));

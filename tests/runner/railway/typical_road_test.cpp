@@ -91,10 +91,10 @@ TEST(TypicalRoad, RunsWestToTheDeadEndThenReversedEastToTheOther) {
   const fs::path dir = freshDirectory("typical-road");
   writeTypicalRoad(dir / "ROAD.RR");
 
-  auto snap = [&](const char* name) { return "<snap " + (dir / name).string() + ">"; };
+  auto snap = [&](const char* name) { return std::string("<snap ") + name + ">"; };
   const std::string script = std::string("RROAD<Enter>") + snap("loaded") + "<F1><tick 20>" + snap("west") +
                              "<F2><tick 1><F2><tick 150>" + snap("east") + "<Esc>Q";
-  ScriptedPc machine(script, drivesAt(dir));
+  ScriptedPc machine(script, drivesAt(dir), dir);
   auto state = freshState();
   ASSERT_EQ(machine.runWith([&](pc::Pc& pc) { runner::runRunner(*state, pc); }), 0);
 

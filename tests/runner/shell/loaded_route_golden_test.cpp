@@ -51,8 +51,7 @@ TEST(LoadedRoute, PictureMatchesItsGolden) {
     const fs::path dir = freshDirectory(std::string("golden-") + c.name);
     c.write(dir / (std::string(c.name) + ".RR"));
     const fs::path shot = dir / "loaded";
-    ScriptedPc machine(std::string("R") + c.name + "<Enter><snap " + shot.string() + "><Esc>Q",
-                       drivesAt(dir));
+    ScriptedPc machine(std::string("R") + c.name + "<Enter><snap loaded><Esc>Q", drivesAt(dir), dir);
     auto state = freshState();
     ASSERT_EQ(machine.runWith([&](pc::Pc& pc) { runRunner(*state, pc); }), 0);
 

@@ -49,12 +49,12 @@ std::string textAt(const std::string& snapshot, int row, int column) {
 // the script with snap(...) land in the test's own directory.
 class RunnerFlow : public ::testing::Test {
  protected:
-  std::string snap(const std::string& name) const { return "<snap " + (dir / name).string() + ">"; }
+  std::string snap(const std::string& name) const { return "<snap " + name + ">"; }
   std::string shot(const std::string& name) const { return readFile(dir / (name + ".txt")); }
 
   int run(const std::string& script) { return run(script, drivesAt(dir)); }
   int run(const std::string& script, pc::DriveMap drives) {
-    machine = std::make_unique<ScriptedPc>(script, std::move(drives));
+    machine = std::make_unique<ScriptedPc>(script, std::move(drives), dir);
     return machine->runWith([this](pc::Pc& pc) { runRunner(*state, pc); });
   }
 
@@ -284,8 +284,8 @@ TEST_F(RunnerFlow, LoadedRouteIsDrawnInGraphicsModeWithItsLabel) {
   ASSERT_EQ(run("RTOWN<Enter>" + snap("loaded") + "<Esc>" + snap("menu") + "Q"), 0);
 
   EXPECT_EQ(events({"mode", "tick", "snap", "exit"}),
-            (std::vector<std::string>{"mode 6", "tick hooked", "snap " + (dir / "loaded").string(),
-                                      "mode 3", "tick unhooked", "snap " + (dir / "menu").string(),
+            (std::vector<std::string>{"mode 6", "tick hooked", "snap loaded",
+                                      "mode 3", "tick unhooked", "snap menu",
                                       "exit 0"}));
   std::vector<std::string> text(25, "");
   text[24] = std::string(64, ' ') + "Route TOWN";
