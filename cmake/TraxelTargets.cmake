@@ -53,6 +53,14 @@ function(traxel_program name)
     endif()
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
     traxel_target(${name})
+    # A headless run loads the C library only: the C++ runtime is linked in
+    # (the window module, loaded when a window opens, keeps the shared one;
+    # no exception passes between them), and no library the program does
+    # not call is loaded. The sanitizers keep the shared runtime, whose
+    # allocation functions they replace.
+    if(TRAXEL_STATIC_RUNTIME AND NOT TRAXEL_SANITIZE AND NOT TRAXEL_FUZZ)
+      target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc LINKER:--as-needed LINKER:--gc-sections)
+    endif()
     install(PROGRAMS $<TARGET_FILE:${name}> DESTINATION ${CMAKE_INSTALL_BINDIR} RENAME traxel-${name})
   endif()
 endfunction()

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <system_error>
 
@@ -480,7 +481,10 @@ FileError Files::copyContent(int from, int to) {
   struct stat info {};
   if (::fstat(from, &info) != 0) return fromErrno(errno);
   const off_t size = info.st_size;
-  static thread_local char chunk[1 << 16];
+  // Made only when a file is copied: a static buffer (thread-local or not)
+  // would be set up or paged in at every start of the programs.
+  constexpr size_t kChunkBytes = 1 << 16;
+  const auto chunk = std::make_unique_for_overwrite<char[]>(kChunkBytes);
   off_t at = 0;
   while (at < size) {
 #if defined(SEEK_DATA) && defined(SEEK_HOLE)
@@ -496,15 +500,15 @@ FileError Files::copyContent(int from, int to) {
     off_t hole = size;
 #endif
     for (off_t pos = data; pos < hole;) {
-      const auto want = static_cast<size_t>(std::min<off_t>(hole - pos, static_cast<off_t>(sizeof chunk)));
-      const ssize_t got = ::pread(from, chunk, want, pos);
+      const auto want = static_cast<size_t>(std::min<off_t>(hole - pos, static_cast<off_t>(kChunkBytes)));
+      const ssize_t got = ::pread(from, chunk.get(), want, pos);
       if (got < 0 && errno == EINTR) continue;
       if (got < 0) return FileError::deviceIo;
       if (got == 0) {
         hole = pos;  // the file got shorter while it was copied
         break;
       }
-      const FileError put = writeAt(to, reinterpret_cast<const uint8_t*>(chunk), static_cast<size_t>(got), pos);
+      const FileError put = writeAt(to, reinterpret_cast<const uint8_t*>(chunk.get()), static_cast<size_t>(got), pos);
       if (put != FileError::none) return put;
       pos += got;
     }

@@ -30,8 +30,13 @@ State& zeroedState() {
 // zeroed, as on a fresh PC.
 template <typename State, void (*run)(State&, Pc&)>
 void runOnZeroedState(Pc& pc) {
+  // The tables start zeroed as statics do; only a later run in the same
+  // process zeroes them again, so a first run touches only the memory it
+  // uses (what a short headless run costs is mostly such pages).
+  static bool ranBefore = false;
   State& state = zeroedState<State, run>();
-  state = State{};
+  if (ranBefore) state = State{};
+  ranBefore = true;
   run(state, pc);
 }
 

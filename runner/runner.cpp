@@ -52,8 +52,13 @@ bool loadRoute(RunnerState& s, pc::Pc& pc) {
 }
 
 bool trainMayRun(const RunnerState& s, CarRef leadCar) {
-  if (s.cars[leadCar].x == 0) return false;  // a train never placed
-  for (CarRef k = leadCar; k != 0; k = s.cars[k].nextCar) {
+  const CarEntry& lead = s.cars[leadCar];
+  if (lead.x == 0) return false;  // a train never placed
+  // The cars of a train are consecutive entries of the car table, from its
+  // lead car to its tail car (the nextCar links say the same, but following
+  // them costs a dependent load per car, every pass).
+  const int tail = lead.tailCar > leadCar && lead.tailCar <= kCars ? lead.tailCar : leadCar;
+  for (int k = leadCar; k <= tail; ++k) {
     if (s.cars[k].targetEnd == kNoEnd) return false;
   }
   return true;

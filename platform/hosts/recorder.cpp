@@ -90,6 +90,7 @@ void GifRecorder::removeFile() {
 
 bool GifRecorder::open(const std::string& path, std::string& error) {
   path_ = path;
+  frames_ = std::make_unique<Frames>();
   // Made as any other file is (giflib's own open would make it private).
   fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ >= 0 && ::fstat(fd_, &made_) != 0) made_ = {};
@@ -151,22 +152,22 @@ void GifRecorder::atWaitPoint(const pc::Screen& screen, uint64_t tick) {
   }
   const uint8_t* bytes = screen.bytes();
   if (!havePending_) {
-    std::memcpy(pending_, bytes, sizeof pending_);
-    std::memcpy(pendingShades_, shades, sizeof pendingShades_);
+    std::memcpy(frames_->pending, bytes, sizeof frames_->pending);
+    std::memcpy(frames_->pendingShades, shades, sizeof frames_->pendingShades);
     pendingTick_ = tick;
     havePending_ = true;
     return;
   }
-  if (std::memcmp(pending_, bytes, sizeof pending_) == 0 &&
-      std::memcmp(pendingShades_, shades, sizeof pendingShades_) == 0) {
+  if (std::memcmp(frames_->pending, bytes, sizeof frames_->pending) == 0 &&
+      std::memcmp(frames_->pendingShades, shades, sizeof frames_->pendingShades) == 0) {
     return;
   }
   if (tick > pendingTick_) {
     writePending(centisecondsAt(tick) - centisecondsAt(pendingTick_));
     pendingTick_ = tick;
   }
-  std::memcpy(pending_, bytes, sizeof pending_);
-  std::memcpy(pendingShades_, shades, sizeof pendingShades_);
+  std::memcpy(frames_->pending, bytes, sizeof frames_->pending);
+  std::memcpy(frames_->pendingShades, shades, sizeof frames_->pendingShades);
 }
 
 int GifRecorder::colourAt(const uint8_t* bytes, const uint8_t (&shades)[pc::kScreenHeight][pc::kBytesPerLine],
@@ -187,8 +188,10 @@ void GifRecorder::writePending(uint64_t delayCentiseconds) {
       const int line = pc::lineOffset(y);
       for (int b = 0; b < pc::kBytesPerLine; ++b) {
         // Pixels that changed, and lit pixels whose colour changed.
-        uint8_t diff = pending_[line + b] ^ shown_[line + b];
-        if (pendingShades_[y][b] != shownShades_[y][b]) diff |= pending_[line + b] & shown_[line + b];
+        const uint8_t pending = frames_->pending[line + b];
+        const uint8_t shown = frames_->shown[line + b];
+        uint8_t diff = pending ^ shown;
+        if (frames_->pendingShades[y][b] != frames_->shownShades[y][b]) diff |= pending & shown;
         if (diff == 0) continue;
         top = std::min(top, y);
         bottom = y;
@@ -215,8 +218,8 @@ void GifRecorder::writePending(uint64_t delayCentiseconds) {
   std::vector<GifPixelType> row(static_cast<size_t>(width));
   for (int y = top; ok && y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) {
-      const int pixel = colourAt(pending_, pendingShades_, x, y);
-      const bool same = framesWritten_ > 0 && pixel == colourAt(shown_, shownShades_, x, y);
+      const int pixel = colourAt(frames_->pending, frames_->pendingShades, x, y);
+      const bool same = framesWritten_ > 0 && pixel == colourAt(frames_->shown, frames_->shownShades, x, y);
       row[static_cast<size_t>(x - left)] = static_cast<GifPixelType>(same ? kUnchanged : pixel);
     }
     // Each scan line twice.
@@ -230,8 +233,8 @@ void GifRecorder::writePending(uint64_t delayCentiseconds) {
     fail();
     return;
   }
-  std::memcpy(shown_, pending_, sizeof shown_);
-  std::memcpy(shownShades_, pendingShades_, sizeof shownShades_);
+  std::memcpy(frames_->shown, frames_->pending, sizeof frames_->shown);
+  std::memcpy(frames_->shownShades, frames_->pendingShades, sizeof frames_->shownShades);
   ++framesWritten_;
 }
 

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -81,10 +82,14 @@ class GifRecorder : public ScreenObserver {
   int framesWritten_ = 0;
   // What the GIF shows so far, and the frame waiting for its delay: the
   // screen's bytes and the colour table entry of the lit pixels of each byte.
-  uint8_t shown_[pc::kScreenBytes] = {};
-  uint8_t shownShades_[pc::kScreenHeight][pc::kBytesPerLine] = {};
-  uint8_t pending_[pc::kScreenBytes] = {};
-  uint8_t pendingShades_[pc::kScreenHeight][pc::kBytesPerLine] = {};
+  // Made when a recording opens, so a run without one never touches them.
+  struct Frames {
+    uint8_t shown[pc::kScreenBytes] = {};
+    uint8_t shownShades[pc::kScreenHeight][pc::kBytesPerLine] = {};
+    uint8_t pending[pc::kScreenBytes] = {};
+    uint8_t pendingShades[pc::kScreenHeight][pc::kBytesPerLine] = {};
+  };
+  std::unique_ptr<Frames> frames_;
   uint64_t pendingTick_ = 0;
   bool havePending_ = false;
 };

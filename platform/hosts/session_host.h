@@ -22,11 +22,13 @@ class ScreenObserver {
 
 class SessionHost : public pc::Host {
  public:
-  void setLog(pc::EventLog* log) { log_ = log; }
-  void setObserver(ScreenObserver* observer) { observer_ = observer; }
+  // Virtual so that a host that hands the work to another (the window
+  // module's host) can pass them on.
+  virtual void setLog(pc::EventLog* log) { log_ = log; }
+  virtual void setObserver(ScreenObserver* observer) { observer_ = observer; }
   // Where the number of a stop signal that came is found (0 while none has;
   // see stop_signals.h).
-  void setStopSignal(const std::atomic<int>* signal) { stopSignal_ = signal; }
+  virtual void setStopSignal(const std::atomic<int>* signal) { stopSignal_ = signal; }
 
   void logEvent(std::string_view line) override {
     if (log_ != nullptr) log_->logEvent(line);

@@ -40,10 +40,25 @@ std::unique_ptr<SessionHost> openWindow(const HostOptions& options, const pc::Pr
                                         FrameWatcher* watcher, std::string& error);
 
 // What the window module exports under the name kWindowModuleEntry.
+//
+// The programs carry their own C++ runtime and the module uses the shared
+// one, so no exception crosses between them: the module's calls that may
+// end the program (a closed window, a stop signal, a lost display all end
+// it with Pc::exit) catch that end in the module and return its status,
+// and the program's side ends the run itself.
 struct WindowModule {
   const char* build;  // windowModuleBuild() of the module's build
+  // openWindow; null with the reason on any failure.
   WindowOpener open;
+  // host.wait(pc, what): kWaitReturned when it returned, the exit status
+  // when the program ended there (the PC has closed its files and logged
+  // the exit), or kWaitFailed when the host failed in another way.
+  int (*wait)(SessionHost& host, pc::Pc& pc, pc::WaitFor what);
+  // host.programEnded(pc, status); a failure in it is let go.
+  void (*programEnded)(SessionHost& host, pc::Pc& pc, int status);
 };
+inline constexpr int kWaitReturned = -1;
+inline constexpr int kWaitFailed = -2;
 inline constexpr const char* kWindowModuleEntry = "traxel_window_module";
 inline constexpr const char* kWindowModuleFile = "traxel-window.so";
 

@@ -5,7 +5,10 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/hosts/session.h"
 #include "platform/hosts/window.h"
@@ -13,6 +16,44 @@
 namespace host {
 
 namespace {
+
+// The window module's host as the program's session sees it: every call is
+// passed on, and the calls that may end the run go through the module's
+// own entries, which catch that end there (see WindowModule); the run then
+// ends on this side of the boundary.
+class ModuleWindow final : public SessionHost {
+ public:
+  ModuleWindow(std::unique_ptr<SessionHost> host, const WindowModule& module)
+      : host_(std::move(host)), module_(module) {}
+
+  void setLog(pc::EventLog* log) override {
+    SessionHost::setLog(log);
+    host_->setLog(log);
+  }
+  void setObserver(ScreenObserver* observer) override {
+    SessionHost::setObserver(observer);
+    host_->setObserver(observer);
+  }
+  void setStopSignal(const std::atomic<int>* signal) override {
+    SessionHost::setStopSignal(signal);
+    host_->setStopSignal(signal);
+  }
+
+  void wait(pc::Pc& pc, pc::WaitFor what) override {
+    const int status = module_.wait(*host_, pc, what);
+    if (status == kWaitReturned) return;
+    if (status == kWaitFailed) pc.exit(pc::kExitHostFault);
+    // The PC has already closed its files and logged the exit.
+    throw pc::ProgramExit{status};
+  }
+  void beep(int frequencyHz, int ticks) override { host_->beep(frequencyHz, ticks); }
+  void programEnded(pc::Pc& pc, int status) override { module_.programEnded(*host_, pc, status); }
+  void wake() override { host_->wake(); }
+
+ private:
+  std::unique_ptr<SessionHost> host_;
+  const WindowModule& module_;
+};
 
 std::string programFolder() {
   char path[PATH_MAX];
@@ -23,7 +64,7 @@ std::string programFolder() {
   return slash == std::string::npos ? "." : exe.substr(0, slash);
 }
 
-WindowOpener loadWindowModule(std::string& error) {
+const WindowModule* loadWindowModule(std::string& error) {
   const std::string folder = programFolder();
   std::string path = folder + "/" + kWindowModuleFile;
   if (access(path.c_str(), F_OK) != 0) path = folder + "/" TRAXEL_WINDOW_MODULE_DIR "/" + kWindowModuleFile;
@@ -35,7 +76,8 @@ WindowOpener loadWindowModule(std::string& error) {
     return nullptr;
   }
   const auto* entry = static_cast<const WindowModule*>(dlsym(module, kWindowModuleEntry));
-  if (entry == nullptr || entry->build == nullptr || entry->open == nullptr) {
+  if (entry == nullptr || entry->build == nullptr || entry->open == nullptr || entry->wait == nullptr ||
+      entry->programEnded == nullptr) {
     error = "the window module " + path + " is broken";
     return nullptr;
   }
@@ -43,16 +85,20 @@ WindowOpener loadWindowModule(std::string& error) {
     error = "the window module " + path + " is of another build";
     return nullptr;
   }
-  return entry->open;
+  return entry;
 }
 
 }  // namespace
 
 int runWindowWatched(Session& session, FrameWatcher* watcher, WindowOpener opener) {
   std::string error;
-  if (opener == nullptr) opener = loadWindowModule(error);
   std::unique_ptr<SessionHost> window;
-  if (opener != nullptr) window = opener(session.options(), session.program(), watcher, error);
+  if (opener != nullptr) {
+    window = opener(session.options(), session.program(), watcher, error);
+  } else if (const WindowModule* module = loadWindowModule(error)) {
+    window = module->open(session.options(), session.program(), watcher, error);
+    if (window != nullptr) window = std::make_unique<ModuleWindow>(std::move(window), *module);
+  }
   if (window == nullptr) {
     session.report("no display to open a window on (" + error + "); run headless with --keys FILE");
     return pc::kExitHostFault;

@@ -8,6 +8,9 @@
 #   manual     man renders both manual pages without a warning
 #   installed  the unpacked runner makes the user's route folder and loads a
 #              demo route from it; a second start leaves the user's files
+#   window     the unpacked programs load only the C library, and open their
+#              window through the installed window module under Xvfb: Q at
+#              the runner's menu ends it with 0, a stop signal with 143
 set -u
 check=$1
 build=$2
@@ -82,6 +85,38 @@ installed)
   (cd "$root/cwd" && XDG_DATA_HOME="$data" HOME="$root/home" "$runner" --home --keys "$root/run.keys")
   [ "$(cat "$data/traxel/MAINLINE.RR")" = 'changed by the user' ] || fail "a second start wrote over the user's MAINLINE.RR"
   [ ! -e "$root/home/.local" ] || fail "~/.local was made although XDG_DATA_HOME was given"
+  ;;
+window)
+  for program in builder runner; do
+    # The C library and its loader, which every program has.
+    needed=$(readelf -d "$root/pkg/usr/games/traxel-$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' |
+      grep -v -e '^libc\.so\.6$' -e '^ld-linux' | tr '\n' ' ')
+    [ -z "$needed" ] || fail "traxel-$program loads more than the C library: $needed"
+  done
+  runner="$root/pkg/usr/games/traxel-runner"
+  exec 3< <(Xvfb -displayfd 1 -nolisten tcp -screen 0 1024x768x24 2>/dev/null)
+  xvfb=$!
+  read -r -t 30 display <&3 || { echo "FAIL: Xvfb did not start"; exit 1; }
+  export DISPLAY=:$display
+  # Starts the runner in its window; its process id once the window is up.
+  start_runner() {
+    (cd "$root/cwd" && exec "$runner" 2>>"$root/errors") &
+    pid=$!
+    window=$(timeout 30 xdotool search --sync --onlyvisible --pid "$pid" --name TRAXEL 2>/dev/null | tail -1)
+    [ -n "$window" ] || { fail "the runner's window did not open: $(cat "$root/errors")"; kill "$pid"; }
+  }
+  mkdir -p "$root/cwd"
+  start_runner
+  xdotool windowfocus --sync "$window" key q
+  timeout 30 tail --pid "$pid" -f /dev/null
+  wait "$pid"; status=$?
+  [ "$status" = 0 ] || fail "Q at the runner's menu ended it with $status: $(cat "$root/errors")"
+  start_runner
+  kill -TERM "$pid"
+  timeout 30 tail --pid "$pid" -f /dev/null
+  wait "$pid"; status=$?
+  [ "$status" = 143 ] || fail "SIGTERM ended the runner's window with $status: $(cat "$root/errors")"
+  kill "$xvfb" 2>/dev/null
   ;;
 *)
   echo "unknown check '$check'"
