@@ -484,7 +484,7 @@ FileError Files::copyContent(int from, int to) {
   // Made only when a file is copied: a static buffer (thread-local or not)
   // would be set up or paged in at every start of the programs.
   constexpr size_t kChunkBytes = 1 << 16;
-  const auto chunk = std::make_unique_for_overwrite<char[]>(kChunkBytes);
+  const std::unique_ptr<char[]> chunk(new char[kChunkBytes]);
   off_t at = 0;
   while (at < size) {
 #if defined(SEEK_DATA) && defined(SEEK_HOLE)
