@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -23,8 +24,8 @@ namespace {
 // ends on this side of the boundary.
 class ModuleWindow final : public SessionHost {
  public:
-  ModuleWindow(std::unique_ptr<SessionHost> host, const WindowModule& module)
-      : host_(std::move(host)), module_(module) {}
+  ModuleWindow(std::unique_ptr<SessionHost> host, const WindowModule& module, const char* programName)
+      : host_(std::move(host)), module_(module), programName_(programName) {}
 
   void setLog(pc::EventLog* log) override {
     SessionHost::setLog(log);
@@ -42,7 +43,11 @@ class ModuleWindow final : public SessionHost {
   void wait(pc::Pc& pc, pc::WaitFor what) override {
     const int status = module_.wait(*host_, pc, what);
     if (status == kWaitReturned) return;
-    if (status == kWaitFailed) pc.exit(pc::kExitHostFault);
+    if (status == kWaitFailed) {
+      std::fprintf(stderr, "%s: the window failed\n", programName_);
+      logEvent("window failed");
+      pc.exit(pc::kExitHostFault);
+    }
     // The PC has already closed its files and logged the exit.
     throw pc::ProgramExit{status};
   }
@@ -53,6 +58,7 @@ class ModuleWindow final : public SessionHost {
  private:
   std::unique_ptr<SessionHost> host_;
   const WindowModule& module_;
+  const char* programName_;
 };
 
 std::string programFolder() {
@@ -97,7 +103,7 @@ int runWindowWatched(Session& session, FrameWatcher* watcher, WindowOpener opene
     window = opener(session.options(), session.program(), watcher, error);
   } else if (const WindowModule* module = loadWindowModule(error)) {
     window = module->open(session.options(), session.program(), watcher, error);
-    if (window != nullptr) window = std::make_unique<ModuleWindow>(std::move(window), *module);
+    if (window != nullptr) window = std::make_unique<ModuleWindow>(std::move(window), *module, session.program().name);
   }
   if (window == nullptr) {
     session.report("no display to open a window on (" + error + "); run headless with --keys FILE");
