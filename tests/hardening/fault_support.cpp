@@ -251,6 +251,22 @@ ChildRun runRunner(const std::string& script, const fs::path& dir, const ChildSe
   });
 }
 
+pid_t startQuietly(const std::vector<std::string>& argv, const fs::path& dir) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(126);
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    ::dup2(quiet, 1);
+    ::dup2(quiet, 2);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  return pid;
+}
+
 pc::DriveMap drivesAt(const fs::path& dir) {
   pc::DriveMap drives;
   drives.directory.fill(dir.string());

@@ -4,6 +4,8 @@
 // mount or a change of user never reaches the test program itself.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -56,6 +58,10 @@ ChildRun runBuilder(const std::string& script, const fs::path& dir, const ChildS
                     std::chrono::milliseconds deadline = 60s);
 ChildRun runRunner(const std::string& script, const fs::path& dir, const ChildSetUp& setUp = {},
                    const WaitWatcher& watcher = {}, std::chrono::milliseconds deadline = 60s);
+
+// Starts argv (argv[0] the program's path) in `dir` as a process of its
+// own, its output discarded; its process id. The caller waits for it.
+pid_t startQuietly(const std::vector<std::string>& argv, const fs::path& dir);
 
 // Every drive, the current one included, at `dir`.
 pc::DriveMap drivesAt(const fs::path& dir);

@@ -7,7 +7,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <chrono>
 #include <random>
@@ -24,18 +23,7 @@ using Clock = std::chrono::steady_clock;
 
 const fs::path kBuilder = fs::path(TRAXEL_BUILDER);
 
-pid_t startBuilder(const fs::path& dir) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    const int quiet = ::open("/dev/null", O_WRONLY);
-    ::dup2(quiet, 1);
-    ::dup2(quiet, 2);
-    ::execl(kBuilder.c_str(), "builder", "--keys", "../route.keys", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  return pid;
-}
+pid_t startBuilder(const fs::path& dir) { return startQuietly({kBuilder, "--keys", "../route.keys"}, dir); }
 
 int waitFor(pid_t pid) {
   int status = 0;

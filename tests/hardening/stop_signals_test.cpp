@@ -3,7 +3,6 @@
 // as closing their window does (no file half written), with 128 + the
 // signal's number; never by the signal's default action.
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,21 +14,6 @@
 
 namespace hardening {
 namespace {
-
-// Starts program --keys script --log log in dir, its output discarded.
-pid_t start(const std::string& program, const fs::path& dir, const fs::path& script, const fs::path& log) {
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    const int quiet = ::open("/dev/null", O_WRONLY);
-    ::dup2(quiet, 1);
-    ::dup2(quiet, 2);
-    ::execl(program.c_str(), program.c_str(), "--keys", script.c_str(), "--log", log.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  return pid;
-}
 
 // The exit status, or -(signal) when the process died of a signal, or 0
 // with a failure when it does not end in time.
@@ -75,7 +59,7 @@ TEST(StopSignals, EndTheHeadlessProgramsAsClosingTheWindowDoes) {
       const fs::path log = dir / "log.txt";
       writeFile(script, program.keys);
       fs::remove(log);
-      const pid_t pid = start(program.path, dir, script, log);
+      const pid_t pid = startQuietly({program.path, "--keys", script, "--log", log}, dir);
       ASSERT_GT(pid, 0);
       bool started = false;
       for (int i = 0; i < 1000 && !started; ++i) {
