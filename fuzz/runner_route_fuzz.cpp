@@ -9,6 +9,11 @@
 // runner gives it (0, the loader's 1 or a train's mark), while the table's
 // entries beyond the route keep what an earlier load left.
 //
+// A twin of the run draws its cars only when its screen is looked at, as
+// the main loop has them drawn (CarsDrawnWhenSeen); every so many ticks, and
+// at the end, the twin's screen as a host would read it and its car table
+// are those of the run that draws every step as it is made.
+//
 // The input's tail: when its length is not a whole number of 28-byte
 // records, its last (length mod 28) bytes are also the keys pressed while
 // the trains run (the file itself still holds them as a partial record).
@@ -44,6 +49,27 @@ constexpr uint8_t kSlower[6] = {0, pc::functionKey(2).scan, pc::functionKey(4).s
 constexpr uint16_t kStaleOccupant = 0xBEEF;
 
 RunnerState state;
+
+// The twin: its own PC and state, its cars drawn when its screen is seen.
+struct Twin {
+  std::optional<host::HeadlessHost> headless;
+  std::optional<pc::Pc> machine;
+  RunnerState state;
+  std::optional<runner::CarsDrawnWhenSeen> drawnWhenSeen;
+};
+Twin twin;
+constexpr int kTwinLooksEvery = 16;  // ticks
+
+void checkTwin(pc::Pc& pc, int tick) {
+  const bool sameScreen =
+      std::memcmp(twin.machine->screen().bytes(), pc.screen().bytes(), pc::kScreenBytes) == 0;
+  const bool sameCars = std::memcmp(twin.state.cars, state.cars, sizeof state.cars) == 0;
+  if (!sameScreen || !sameCars) {
+    std::fprintf(stderr, "tick %d: the twin drawn when seen has %s\n", tick,
+                 sameScreen ? "another car table" : "another screen");
+    std::abort();
+  }
+}
 
 // The image position as it follows from the point, as the builder writes
 // it: the byte and bit of pixel (x - 4, y), the bank of line y. Each move
@@ -161,6 +187,7 @@ void tick(pc::Pc& pc) {
 void handle(pc::Pc& pc, uint8_t ch, uint8_t scan) {
   checkTextGrid(pc.screen());
   runner::handleKey(state, pc, ch, scan);
+  runner::handleKey(twin.state, *twin.machine, ch, scan);
   textGrid = textGridOf(pc.screen());
 }
 
@@ -178,7 +205,10 @@ void pressKey(pc::Pc& pc, uint8_t byte) {
 void setAllSpeeds(pc::Pc& pc, const uint8_t* keys, int presses) {
   checkTextGrid(pc.screen());
   for (int t = 1; t <= runner::kTrains; ++t) {
-    for (int i = 0; i < presses; ++i) runner::handleKey(state, pc, 0, keys[t]);
+    for (int i = 0; i < presses; ++i) {
+      runner::handleKey(state, pc, 0, keys[t]);
+      runner::handleKey(twin.state, *twin.machine, 0, keys[t]);
+    }
   }
   textGrid = textGridOf(pc.screen());
 }
@@ -223,6 +253,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   textGrid = textGridOf(pc.screen());
 
+  // The twin starts from the same load: the state and the screen copied.
+  twin.drawnWhenSeen.reset();
+  twin.machine.reset();
+  twin.headless.emplace(host::KeyScript{}, nullptr);
+  twin.machine.emplace(*twin.headless, drives);
+  twin.machine->screen() = pc.screen();
+  std::memcpy(static_cast<void*>(&twin.state), &state, sizeof state);
+  twin.drawnWhenSeen.emplace(twin.state, *twin.machine);
+
   setAllSpeeds(pc, kFaster, 3);
   size_t nextKey = 0;
   for (int t = 0; t < kTicks; ++t) {
@@ -232,9 +271,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       pressKey(pc, keys[nextKey++]);
     }
     tick(pc);
+    runner::runPasses(twin.state, *twin.machine);
+    if (t % kTwinLooksEvery == kTwinLooksEvery - 1) checkTwin(pc, t);
     checkNodes(false);
   }
   checkNodes(true);
   checkTextGrid(pc.screen());
+  checkTwin(pc, kTicks);
+  // Its end draws every car where it stands, as the main loop's end does.
+  twin.drawnWhenSeen.reset();
+  if (std::memcmp(twin.machine->screen().bytesAsTheyStand(), pc.screen().bytes(), pc::kScreenBytes) != 0) std::abort();
   return 0;
 }

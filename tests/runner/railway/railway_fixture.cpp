@@ -46,6 +46,13 @@ Buffer bufferOf(const pc::Screen& screen) {
 RailwayTest::RailwayTest() : state_(std::make_unique<runner::RunnerState>()) {
   runner::initCarLinks(s());
   screen().setMode(6);
+  drawnWhenSeen_.emplace(s(), pc());
+}
+
+void RailwayTest::startAgain() {
+  drawnWhenSeen_.reset();
+  state_ = std::make_unique<runner::RunnerState>();
+  drawnWhenSeen_.emplace(s(), pc());
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -47,6 +48,9 @@ class RailwayTest : public ::testing::Test {
   runner::RunnerState& s() { return *state_; }
   pc::Pc& pc() { return host_.pc(); }
   pc::Screen& screen() { return host_.pc().screen(); }
+
+  // A zeroed state again (no car links), on the screen as it stands.
+  void startAgain();
 
   // Builds the next node from a record as the track loader does.
   int addNode(const traxel::TrackRecord& record);
@@ -90,6 +94,9 @@ class RailwayTest : public ::testing::Test {
   testing_support::ScriptedPc host_{""};
   std::unique_ptr<runner::RunnerState> state_;
   Buffer track_{};
+  // Cars are drawn when the screen is seen, as while the runner animates;
+  // every check of the screen reads it as a host does.
+  std::optional<runner::CarsDrawnWhenSeen> drawnWhenSeen_;
 };
 
 }  // namespace railway_test

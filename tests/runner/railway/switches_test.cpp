@@ -88,7 +88,7 @@ class StartingRoute : public Switches {
   // Draws a lone switch end at (300, 100) heading `main`, with its link
   // heading `main` and its branch heading `branch`.
   runner::TrackEnd& drawLoneSwitch(int main, int branch) {
-    state_ = std::make_unique<runner::RunnerState>();
+    startAgain();
     s().nodeCount = 3;
     runner::TrackEnd& e = s().nodes[1].endA;
     e.x = 300;
@@ -163,7 +163,7 @@ TEST_F(Switches, KeyTableNamesEveryLabel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    state_ = std::make_unique<runner::RunnerState>();
+    startAgain();
     addNodes(lineWithBranch(c.label));
     drawTrack();
     for (const char* k = c.keys; *k != '\0'; ++k) expectThrow(static_cast<uint8_t>(*k), true);
@@ -210,7 +210,7 @@ TEST_F(Switches, RegistryIsEmptiedForTheNextRoute) {
 TEST_F(Switches, LabelOutsideTheRegistryIsDrawnButNeverThrown) {
   for (int16_t label : {0x40, 0x66, 0x7F, 0xFF}) {
     SCOPED_TRACE(label);
-    state_ = std::make_unique<runner::RunnerState>();
+    startAgain();
     addNodes(lineWithBranch(label));
     drawTrack();
     EXPECT_TRUE(lit(66, 34));
@@ -305,7 +305,7 @@ TEST_F(Switches, FrontCarTakesTheSetRouteAndTheCarsBehindFollowIt) {
 TEST_F(Switches, TrainComingFromEitherOnwardNodePassesIntoTheSwitchNode) {
   for (int from : {2, 3}) {
     SCOPED_TRACE(from);
-    state_ = std::make_unique<runner::RunnerState>();
+    startAgain();
     runner::initCarLinks(s());
     addNodes(lineWithBranch());
     drawTrack();
@@ -355,7 +355,7 @@ TEST_F(Switches, SwitchMissingAnOnwardEndNeverFollowsIt) {
   };
   for (const Case& c : {Case{"no branch", true, false}, Case{"no link", false, true}}) {
     SCOPED_TRACE(c.name);
-    state_ = std::make_unique<runner::RunnerState>();
+    startAgain();
     runner::initCarLinks(s());
     std::vector<TrackRecord> r = lineWithBranch();
     if (!c.hasLink) r[0].endToStart = 0;

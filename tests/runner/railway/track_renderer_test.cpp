@@ -48,7 +48,7 @@ TEST_F(TrackRenderer, SingleNodesLightFromTheirStartAndLeaveTheirEndDark) {
   };
   for (const SingleNodeCase& c : cases) {
     SCOPED_TRACE(c.name);
-    state_ = std::make_unique<runner::RunnerState>();
+    startAgain();
     addNode(c.record);
     drawTrack();
     EXPECT_EQ(litPixels(screen()), c.lit);
@@ -91,7 +91,7 @@ TEST_F(TrackRenderer, JointMarksFollowTheAxis) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    state_ = std::make_unique<runner::RunnerState>();
+    startAgain();
     std::vector<TrackRecord> records = c.records;
     chain(records, false);
     addNodes(records);
@@ -116,7 +116,7 @@ TEST_F(TrackRenderer, TwoStartsMeetingLightTheJointTwoEndsLeaveItDark) {
   EXPECT_EQ(litPixels(screen()), bothLit);
 
   // Two endA at (20, 4): a reversing joint, its pixel dark, still marked.
-  state_ = std::make_unique<runner::RunnerState>();
+  startAgain();
   TrackRecord in = segment(4, 4, 20, 4);
   TrackRecord back = segment(36, 4, 20, 4);
   in.endToEnd = 2;
