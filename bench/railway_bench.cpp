@@ -30,6 +30,7 @@
 #include "platform/timer.h"
 #include "ring_route.h"
 #include "runner/cars.h"
+#include "runner/railway/railway.h"
 #include "runner/runner.h"
 #include "runner/shell/shell.h"
 #include "runner/state.h"
@@ -109,6 +110,8 @@ struct LoadedRoute {
 void OneTickOfPasses(benchmark::State& st) {
   LoadedRoute route;
   route.load();
+  // As the main loop runs them: cars drawn when the screen is seen.
+  const runner::CarsDrawnWhenSeen drawnWhenSeen(*route.state, route.pc);
   for (auto _ : st) {
     runner::runPasses(*route.state, route.pc);
     benchmark::ClobberMemory();
@@ -124,7 +127,10 @@ void OneHourOfPasses(benchmark::State& st) {
     st.PauseTiming();
     route.load();
     st.ResumeTiming();
-    for (int t = 0; t < kTicksPerHour; ++t) runner::runPasses(*route.state, route.pc);
+    {
+      const runner::CarsDrawnWhenSeen drawnWhenSeen(*route.state, route.pc);
+      for (int t = 0; t < kTicksPerHour; ++t) runner::runPasses(*route.state, route.pc);
+    }
     benchmark::ClobberMemory();
   }
   st.counters["ticks"] = kTicksPerHour;

@@ -173,7 +173,7 @@ void tick(pc::Pc& pc) {
     for (int train = 1; train <= runner::kTrains && lead != 0; ++train) {
       CarEntry& car = state.cars[lead];
       if (pass == 1) car.movesLeft = car.speed;
-      if (runner::trainMayRun(state, lead)) {
+      if (car.x != 0) {
         runner::stepTrain(state, pc, lead);
         checkCars(lead);
       }

@@ -51,19 +51,6 @@ bool loadRoute(RunnerState& s, pc::Pc& pc) {
   return true;
 }
 
-bool trainMayRun(const RunnerState& s, CarRef leadCar) {
-  const CarEntry& lead = s.cars[leadCar];
-  if (lead.x == 0) return false;  // a train never placed
-  // The cars of a train are consecutive entries of the car table, from its
-  // lead car to its tail car (the nextCar links say the same, but following
-  // them costs a dependent load per car, every pass).
-  const int tail = lead.tailCar > leadCar && lead.tailCar <= kCars ? lead.tailCar : leadCar;
-  for (int k = leadCar; k <= tail; ++k) {
-    if (s.cars[k].targetEnd == kNoEnd) return false;
-  }
-  return true;
-}
-
 void runPasses(RunnerState& s, pc::Pc& pc) {
   for (int pass = kPassesPerTick; pass >= 1; --pass) {
     CarRef lead = kLeadCar[1];
@@ -72,7 +59,9 @@ void runPasses(RunnerState& s, pc::Pc& pc) {
       // Refilled in the last pass, so the moves of one refill fall in that
       // pass and the first passes of the next tick.
       if (pass == 1) car.movesLeft = car.speed;
-      if (trainMayRun(s, lead)) stepTrain(s, pc, lead);
+      // A train never placed stands still; stepTrain itself keeps still a
+      // train any of whose cars heads for no end of the route.
+      if (car.x != 0) stepTrain(s, pc, lead);
       lead = car.nextTrain;
     }
   }

@@ -72,10 +72,6 @@ inline constexpr uint16_t kPassesPerTick = 3;
 // writes the failure message over the screen as it stands. True on success.
 bool loadRoute(RunnerState& s, pc::Pc& pc);
 
-// True when the train led by this car may be stepped: it is present and
-// every one of its cars stands on a node of the table.
-bool trainMayRun(const RunnerState& s, CarRef leadCar);
-
 // The motion passes of one tick: three passes over the five trains, the
 // last one first refilling each lead car's movesLeft from its speed.
 void runPasses(RunnerState& s, pc::Pc& pc);

@@ -22,6 +22,17 @@ int litPixels(const pc::Screen& screen) {
   return lit;
 }
 
+// Whether train t, set going at speed 1, has moved after a few ticks'
+// passes (the other trains keep their speeds).
+bool trainRuns(RunnerState& s, pc::Pc& pc, int train) {
+  CarEntry& lead = s.cars[kLeadCar[train]];
+  const int16_t x = lead.x;
+  const int16_t y = lead.y;
+  lead.speed = 1;
+  for (int tick = 0; tick < 4; ++tick) runPasses(s, pc);
+  return lead.x != x || lead.y != y;
+}
+
 class CarLoader : public ::testing::Test {
  protected:
   void SetUp() override { initCarLinks(*state); }
@@ -101,9 +112,9 @@ TEST_F(CarLoader, OnlyThePlacedTrainIsFilledMarkedAndDrawn) {
   EXPECT_EQ(state->nodes[2].occupant, kOccupantLoaded);
   EXPECT_EQ(state->nodes[3].occupant, 0);
   EXPECT_EQ(litPixels(machine.screen()), 7 * 40);
-  EXPECT_FALSE(trainMayRun(*state, 1));
-  EXPECT_TRUE(trainMayRun(*state, 10));
-  EXPECT_FALSE(trainMayRun(*state, 17));
+  EXPECT_FALSE(trainRuns(*state, machine.pc(), 1));
+  EXPECT_TRUE(trainRuns(*state, machine.pc(), 3));  // cars 10 to 16
+  EXPECT_FALSE(trainRuns(*state, machine.pc(), 4));
 }
 
 TEST_F(CarLoader, EveryLoadRestartsSpeedsAndForgetsOldPositions) {
@@ -185,7 +196,7 @@ TEST_F(CarLoader, CarsNamingNoNodeAreDrawnButMarkNothingAndNeverRun) {
       ASSERT_EQ(s->nodes[n].occupant, before.nodes[n].occupant) << n;
     }
     EXPECT_EQ(s->nodes[1].occupant, kOccupantLoaded);
-    EXPECT_FALSE(trainMayRun(*s, 1));
+    EXPECT_FALSE(trainRuns(*s, fresh.pc(), 1));
   }
 }
 

@@ -435,22 +435,49 @@ TEST(Passes, LastPassRefillsMovesLeftOfEveryLeadCarFromItsSpeed) {
   }
 }
 
-TEST(Passes, OnlyTrainsWhoseCarsAllStandOnNodesMayRun) {
-  auto state = freshState();
-  initCarLinks(*state);
-  for (int k = 17; k <= 25; ++k) {
-    state->cars[k].x = static_cast<int16_t>(10 * k);
-    state->cars[k].y = 40;
-    state->cars[k].targetEnd = endARef(2);
+TEST(Passes, OnlyTrainsPresentWithEveryCarOnTheRouteRun) {
+  struct Case {
+    const char* what;
+    int carWithoutEnd;  // 0: none
+    bool absent;        // the lead car at x = 0, which stands for an absent train
+    bool runs;
+  };
+  const Case cases[] = {
+      {"present, every car on the route", 0, false, true},
+      {"the tail car names no node", 25, false, false},
+      {"a middle car names no node", 20, false, false},
+      {"absent", 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedPc machine("");
+    machine.pc().screen().setMode(pc::video::graphics640);
+    auto state = freshState();
+    initCarLinks(*state);
+    // One node across the screen; train 4 (cars 17 to 25) on it heading
+    // east at speed 1.
+    state->nodeCount = 1;
+    TrackEnd& east = state->nodes[1].endA;
+    east.x = 600;
+    east.y = 40;
+    east.dx = 2;
+    for (int k = 17; k <= 25; ++k) {
+      CarEntry& car = state->cars[k];
+      car.x = static_cast<int16_t>(300 - 10 * (k - 17));
+      car.y = 40;
+      car.phase = static_cast<uint8_t>((car.x - 4) % 8);
+      car.videoOffset = static_cast<uint16_t>(pc::lineOffset(40) + (car.x - 4) / 8);
+      car.targetEnd = endARef(1);
+    }
+    if (c.carWithoutEnd != 0) state->cars[c.carWithoutEnd].targetEnd = kNoEnd;
+    if (c.absent) state->cars[17].x = 0;
+    state->cars[17].speed = 1;
+    const RunnerState before = *state;
+    runPasses(*state, machine.pc());
+    runPasses(*state, machine.pc());
+    EXPECT_EQ(state->cars[17].x, before.cars[17].x + (c.runs ? 4 : 0));
+    EXPECT_EQ(state->cars[25].x, before.cars[25].x + (c.runs ? 4 : 0));
   }
-  EXPECT_TRUE(trainMayRun(*state, 17));
-  EXPECT_FALSE(trainMayRun(*state, 1));  // never placed
-
-  state->cars[25].targetEnd = kNoEnd;  // the tail car names no node
-  EXPECT_FALSE(trainMayRun(*state, 17));
-  state->cars[25].targetEnd = endBRef(2);
-  state->cars[17].x = 0;  // a lead car at x = 0 stands for an absent train
-  EXPECT_FALSE(trainMayRun(*state, 17));
 }
 
 }  // namespace
