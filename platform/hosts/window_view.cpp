@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 namespace host {
 
@@ -160,6 +161,16 @@ void PictureScaler::levels(const pc::Screen& screen, const ScreenChange& change,
 
 void PictureScaler::draw(const uint8_t (&levels)[pc::kScreenHeight][pc::kScreenWidth], const ViewRect& r,
                          uint32_t* pixels, int pitch, const uint32_t (&colours)[256]) const {
+  // Screen lines with nothing lit, found as rows need them (-1: not yet
+  // looked at): a row that reads only such lines is all the unlit colour.
+  // Most of a text screen is such lines, and a first frame draws them all.
+  static constexpr uint8_t kNothingLit[pc::kScreenWidth] = {};
+  int8_t unlit[pc::kScreenHeight];
+  std::fill(std::begin(unlit), std::end(unlit), int8_t{-1});
+  const auto nothingLit = [&](int line) {
+    if (unlit[line] < 0) unlit[line] = std::memcmp(levels[line], kNothingLit, sizeof kNothingLit) == 0 ? 1 : 0;
+    return unlit[line] == 1;
+  };
   const Tap* previous = nullptr;
   const uint32_t* previousOut = nullptr;
   for (int oy = r.y; oy < r.y + r.h; ++oy) {
@@ -173,6 +184,10 @@ void PictureScaler::draw(const uint8_t (&levels)[pc::kScreenHeight][pc::kScreenW
     }
     previous = &row;
     previousOut = out;
+    if (nothingLit(row.a) && (row.weight == 0 || nothingLit(row.b))) {
+      std::fill_n(out, r.w, colours[0]);
+      continue;
+    }
     const uint8_t* upper = levels[row.a];
     const uint8_t* lower = levels[row.b];
     const Tap* column = columns_.data() + (r.x - area_.x);
