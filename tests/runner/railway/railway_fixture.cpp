@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "runner/shell/shell.h"
+
 namespace railway_test {
 
 using runner::EndRef;
@@ -130,15 +132,7 @@ void RailwayTest::placeTrain(int train, int x, int y, int stepX, int stepY, int 
   }
 }
 
-void RailwayTest::tick() {
-  for (int pass = 3; pass >= 1; --pass) {
-    for (runner::CarRef k = runner::kLeadCar[1]; k != 0; k = s().cars[k].nextTrain) {
-      runner::CarEntry& l = s().cars[k];
-      if (pass == 1) l.movesLeft = l.speed;
-      if (l.x != 0) runner::stepTrain(s(), pc(), k);
-    }
-  }
-}
+void RailwayTest::tick() { runner::runPasses(s(), pc()); }
 
 void RailwayTest::expectScreenIsTrackAndCars() {
   testing_support::ScriptedPc expected{""};

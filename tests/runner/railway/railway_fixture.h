@@ -67,8 +67,7 @@ class RailwayTest : public ::testing::Test {
   // (stepX, stepY) each, all on one node.
   void placeTrain(int train, int x, int y, int stepX, int stepY, int node, int endOffset);
 
-  // One timer tick's passes, as the main loop makes them: three passes over
-  // the trains, movesLeft refilled from speed in the last.
+  // One timer tick's passes, as the main loop makes them.
   void tick();
   void ticks(int n) {
     for (int i = 0; i < n; ++i) tick();
