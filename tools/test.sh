@@ -13,7 +13,15 @@ cmake --build --preset asan
 # up to twice more when they fail: their windows can come up late on a busy
 # machine. Every other test runs once, so an intermittent fault shows.
 status=0
-for tests in unit display package web; do
-  ctest --preset "$tests" || status=1
-done
+ctest --preset unit || status=1
+# The package's tests begin by making the package, a build of its own that
+# keeps the processor busy while the windows' and the browser's tests
+# mostly wait: they run meanwhile, and the package's report follows theirs.
+log=build-test/package-tests.log
+ctest --preset package >"$log" 2>&1 &
+package=$!
+ctest --preset display || status=1
+ctest --preset web || status=1
+wait "$package" || status=1
+cat "$log"
 exit $status
