@@ -350,10 +350,19 @@
   // key is held), and the focus stays where it was (the screen, or the text
   // field with the phone's keyboard up). Keyboard focus: Enter or Space on a
   // focused button sends its key once.
+  //
+  // One press, one key: the click the browser makes of a press comes when
+  // the finger (or the mouse button) is up, and by then the program may have
+  // changed the controls under it (":" puts "Finish placing trains" where
+  // "Finish" was, Q ends the runner and the choice's buttons come up, L puts
+  // the drives where the menu was). So the click that follows a handled
+  // press is swallowed wherever it lands, before anything on the page sees
+  // it. A press that makes no click (held long, or cancelled) gives its turn
+  // up at the next press or key.
   const REPEAT_DELAY_MS = 400;
   const REPEAT_EVERY_MS = 110;
   let repeatTimer = 0;
-  let pressed = null;
+  let clickToSwallow = false;
 
   function stopRepeat() {
     clearTimeout(repeatTimer);
@@ -378,11 +387,23 @@
     if (b.switchPoint) showRing(b.switchPoint, 1500);
   }
 
+  // Before any other listener of the page: the window, capturing.
+  window.addEventListener('pointerdown', () => { clickToSwallow = false; }, true);
+  window.addEventListener('keydown', () => { clickToSwallow = false; }, true);
+  window.addEventListener('click', (event) => {
+    // A click of the keyboard (Enter or Space on a focused button) is no
+    // press's click.
+    if (!clickToSwallow || event.detail === 0) return;
+    clickToSwallow = false;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  }, true);
+
   panel.addEventListener('pointerdown', (event) => {
     const b = event.target.closest('button');
     if (!b || b.disabled || event.button !== 0) return;
     event.preventDefault();
-    pressed = b;
+    clickToSwallow = true;
     activate(b);
     stopRepeat();
     if (b.dataset.repeat) {
@@ -392,14 +413,10 @@
     }
   });
   for (const type of ['pointerup', 'pointercancel', 'pointerleave']) panel.addEventListener(type, stopRepeat);
+  // What reaches here is a keyboard's click: a press's own was swallowed.
   panel.addEventListener('click', (event) => {
     const b = event.target.closest('button');
     if (!b || b.disabled) return;
-    if (pressed === b) {
-      pressed = null;  // sent at the press
-      return;
-    }
-    pressed = null;
     activate(b);
   });
   panel.addEventListener('contextmenu', (event) => event.preventDefault());
