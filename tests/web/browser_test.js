@@ -13,7 +13,7 @@ const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 const zlib = require('zlib');
-const { serve } = require('../../web/serve.js');
+let serve;
 const {
   results, check, freshBrowser, waitForState, routeNames, replay, settle, assertPictureIsScreen, compareSnapshot,
 } = require('./page_support.js');
@@ -34,10 +34,12 @@ function options() {
 
 // What a visit downloads: the page, its scripts, the PC, the service
 // worker, the manifest and the icon the tab shows.
-const PAGE_FILES = ['index.html', 'page.css', 'page.js', 'files.js', 'share.js', 'controls.js',
-                    'traxel_pc.js', 'traxel_pc.wasm', 'sw.js', 'manifest.webmanifest', 'icon.svg'];
+function pageFiles(page) {
+  return fs.readdirSync(page).filter((name) => /\.(html|css|js|wasm|webmanifest)$/.test(name) || name === 'icon.svg');
+}
 
 async function main() {
+  ({ serve } = await import('../../web/serve.js'));
   const opts = options();
   const work = opts.work;
   fs.rmSync(work, { recursive: true, force: true });
@@ -64,7 +66,7 @@ async function main() {
 
     await check('the page is under 1 MB compressed, and under 150 KB with its controls and service worker', async () => {
       let total = 0;
-      for (const name of PAGE_FILES) {
+      for (const name of pageFiles(opts.page)) {
         total += zlib.gzipSync(fs.readFileSync(path.join(opts.page, name)), { level: 9 }).length;
       }
       console.log(`  page download: ${total} bytes compressed`);
@@ -369,7 +371,7 @@ async function offlineChecks(context, page, env) {
       return (await cache.keys()).map((request) => new URL(request.url).pathname.replace(/^\//, ''));
     }, version);
     // The service worker itself the browser keeps.
-    const kept = PAGE_FILES.filter((name) => name !== 'sw.js');
+    const kept = pageFiles(env.opts.page).filter((name) => name !== 'sw.js');
     for (const name of [...kept, 'icon-192.png', ...env.demos.map((d) => 'demos/' + d)]) {
       assert.ok(cached.includes(name), `${name} is not kept for a visit without a network`);
     }
@@ -420,7 +422,7 @@ async function updateChecks(env) {
       // Which version the page in the tab is: its index.html and its page.js.
       const version = () => page.evaluate(() => [
         /<!-- version (\w+) -->/.exec(document.documentElement.outerHTML)?.[1] || 'A',
-        window.TRAXEL.testVersion || 'A',
+        window.traxelTestVersion || 'A',
       ]);
       await page.goto(url + '?clock=virtual');
       await waitForState(page, 'choice');
@@ -431,7 +433,7 @@ async function updateChecks(env) {
       fs.writeFileSync(sw, fs.readFileSync(sw, 'utf8').replace(/const VERSION = '(\w+)'/, "const VERSION = '$1b'"));
       const index = path.join(site, 'index.html');
       fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>', '<!-- version B --><title>'));
-      fs.appendFileSync(path.join(site, 'page.js'), "window.TRAXEL.testVersion = 'B';\n");
+      fs.appendFileSync(path.join(site, 'page.js'), "window.traxelTestVersion = 'B';\n");
 
       // The next visit finds it and fetches it whole, running A all along.
       await page.reload();

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { after, before, beforeEach, test } from 'node:test';
 import support from './page_support.js';
-import serving from '../../web/serve.js';
+import { serve } from '../../web/serve.js';
 
 const { PHONE, freshBrowser, waitForState, settle, tapKey } = support;
 
@@ -22,7 +22,7 @@ let page;
 let cdp;
 
 before(async () => {
-  server = await serving.serve(pageFolder(), 0);
+  server = await serve(pageFolder(), 0);
   // A small phone, upright: where Q at the runner's menu lies over the
   // choice's Runner.
   phone = await freshBrowser({ ...PHONE, viewport: { width: 360, height: 640 } });
