@@ -1,28 +1,17 @@
 // One tap, one key: the on-screen keys touched as a finger touches them
 // (down, about 90 ms, up, then the click the browser makes of the tap),
 // where the program changes the controls under the finger while it is down.
-//   node touch.test.mjs --page DIR
 import assert from 'node:assert/strict';
-import path from 'node:path';
 import { after, before, beforeEach, test } from 'node:test';
-import support from './page_support.js';
-import { serve } from '../../web/serve.js';
+import { PHONE, freshBrowser, settle, setUp, tapKey, waitForState } from './support.mjs';
 
-const { PHONE, freshBrowser, waitForState, settle, tapKey } = support;
-
-function pageFolder() {
-  const at = process.argv.indexOf('--page');
-  if (at < 0 || !process.argv[at + 1]) throw new Error('touch.test.mjs needs --page DIR');
-  return path.resolve(process.argv[at + 1]);
-}
-
-let server;
+let env;
 let phone;
 let page;
 let cdp;
 
 before(async () => {
-  server = await serve(pageFolder(), 0);
+  env = await setUp();
   // A small phone, upright: where Q at the runner's menu lies over the
   // choice's Runner.
   phone = await freshBrowser({ ...PHONE, viewport: { width: 360, height: 640 } });
@@ -34,9 +23,9 @@ before(async () => {
       window.clicksSeen.push(target ? (target.getAttribute('aria-label') || target.id || target.tagName) : '');
     }, true);
   });
-  page = phone.context.pages()[0] || await phone.context.newPage();
+  page = env.watch(phone.context.pages()[0] || await phone.context.newPage());
   cdp = await phone.context.newCDPSession(page);
-  await page.goto(`http://127.0.0.1:${server.address().port}/?clock=virtual`);
+  await page.goto(env.url + '?clock=virtual');
   await waitForState(page, 'choice');
 });
 
@@ -60,7 +49,7 @@ async function sketching(name) {
 
 after(async () => {
   if (phone) await phone.close();
-  if (server) server.close();
+  if (env) env.close();
 });
 
 const phase = () => page.evaluate(() => window.traxel.view.phase);
@@ -169,4 +158,8 @@ test('a mouse click on a key sends it once, and a focused key takes Enter once',
   await key('Left').focus();
   await page.keyboard.press('Enter');
   assert.deepEqual(await keysTaken(), [[0, 75]]);
+});
+
+test('no script error on the page', () => {
+  assert.deepEqual(env.pageErrors, []);
 });
