@@ -11,6 +11,7 @@
 // that marks a switch).
 import { $ } from './dom.js';
 import { KeyTable, pcKey } from './keys.js';
+import { linkFor } from './link.js';
 import * as pc from './pc.js';
 import { screen } from './screen.js';
 import { createControls } from './controls.js';
@@ -413,5 +414,7 @@ window.traxel = {
     });
   },
   screenBits() { return screen.bits(); },
+  // The share link of a stored file, as Share gives it.
+  shareLink(name) { return linkFor(location.origin + location.pathname, name, files.read(name)); },
   litColours(top, bottom) { return screen.litColours(top, bottom); },
 };
