@@ -110,8 +110,6 @@ struct LoadedRoute {
 void OneTickOfPasses(benchmark::State& st) {
   LoadedRoute route;
   route.load();
-  // As the main loop runs them: cars drawn when the screen is seen.
-  const runner::CarsDrawnWhenSeen drawnWhenSeen(*route.state, route.pc);
   for (auto _ : st) {
     runner::runPasses(*route.state, route.pc);
     benchmark::ClobberMemory();
@@ -127,10 +125,7 @@ void OneHourOfPasses(benchmark::State& st) {
     st.PauseTiming();
     route.load();
     st.ResumeTiming();
-    {
-      const runner::CarsDrawnWhenSeen drawnWhenSeen(*route.state, route.pc);
-      for (int t = 0; t < kTicksPerHour; ++t) runner::runPasses(*route.state, route.pc);
-    }
+    for (int t = 0; t < kTicksPerHour; ++t) runner::runPasses(*route.state, route.pc);
     benchmark::ClobberMemory();
   }
   st.counters["ticks"] = kTicksPerHour;

@@ -115,59 +115,10 @@ class Screen {
   void xorBitmap(int x, int y, const SmallBitmap& bitmap);
 
   // ---- Direct byte access -------------------------------------------------
-  // The buffer, with any picture left for later drawn in first (below).
-  uint8_t* bytes() {
-    left_.draw();
-    return buffer_;
-  }
-  const uint8_t* bytes() const {
-    left_.draw();
-    return buffer_;
-  }
-
-  // ---- A picture left to be drawn later -------------------------------------
-  // A program may leave part of its picture undrawn for a while (the
-  // runner's moving cars, whose images it brings up to date only when
-  // something looks), provided `draw` brings the buffer up to date: every
-  // method of the screen that reads or changes the buffer, and a copy of
-  // the screen, calls it first, once, and then forgets it. The program's
-  // own drawing of that part uses bytesAsTheyStand().
-  using DrawLeftPicture = void (*)(void* context, uint8_t* buffer);
-  void leaveToDraw(DrawLeftPicture draw, void* context) { left_.set(draw, context, buffer_); }
-  uint8_t* bytesAsTheyStand() { return buffer_; }
+  uint8_t* bytes() { return buffer_; }
+  const uint8_t* bytes() const { return buffer_; }
 
  private:
-  class LeftPicture {
-   public:
-    LeftPicture() = default;
-    // Declared before the buffer, so that a screen's copy draws what was
-    // left on either side before the buffer is copied.
-    LeftPicture(const LeftPicture& other) { other.draw(); }
-    LeftPicture& operator=(const LeftPicture& other) {
-      draw();
-      other.draw();
-      return *this;
-    }
-    void set(DrawLeftPicture draw, void* context, uint8_t* buffer) {
-      draw_ = draw;
-      context_ = context;
-      buffer_ = buffer;
-    }
-    // Drawing changes the buffer only to what it already stands for, so a
-    // const screen may do it.
-    void draw() const {
-      if (draw_ == nullptr) return;
-      const DrawLeftPicture pending = draw_;
-      draw_ = nullptr;
-      pending(context_, buffer_);
-    }
-
-   private:
-    mutable DrawLeftPicture draw_ = nullptr;
-    void* context_ = nullptr;
-    uint8_t* buffer_ = nullptr;
-  };
-
   void blank();
   void drawGlyph(int row, int column, uint8_t ch, uint8_t attribute);
   void scrollUp();
@@ -176,7 +127,6 @@ class Screen {
   }
 
   EventLog* log_;
-  LeftPicture left_;
   uint8_t buffer_[kScreenBytes] = {};
   uint8_t chars_[kTextRows][kTextColumns] = {};
   uint8_t attributes_[kTextRows][kTextColumns] = {};

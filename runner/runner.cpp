@@ -74,9 +74,6 @@ void animate(RunnerState& s, pc::Pc& pc) {
   pc.holdTicks();
   pc.hookTick(&onTick, &s);
   pc.allowTicks();
-  // The hosts look at the screen only while the program waits, and a
-  // headless run seldom looks at all: cars are drawn when it is seen.
-  const CarsDrawnWhenSeen carsDrawnWhenSeen(s, pc);
 
   for (;;) {
     pc.waitForFlag(s.tickFlag);

@@ -43,27 +43,6 @@ void throwSwitch(RunnerState& s, pc::Pc& pc, uint8_t ch);
 // Motion: one step of the train whose lead car is given.
 void stepTrain(RunnerState& s, pc::Pc& pc, CarRef leadCar);
 
-// While one lives, a step of a car whose image lies whole in the buffer,
-// in the phases and banks the builder writes, leaves its image to be drawn
-// when the screen is next read or drawn on (the hosts look at it only while
-// the program waits; a headless run seldom looks at all). Every such step
-// is the XOR of the car's image where it was and where it is, so all the
-// steps since the image was last drawn come to the image where it was
-// drawn XOR the image where it is: two images for any number of steps. Any
-// other step is drawn as it is made, once the car's image is brought up to
-// date. When it ends, every car is drawn where it stands.
-class CarsDrawnWhenSeen {
- public:
-  CarsDrawnWhenSeen(RunnerState& s, pc::Pc& pc);
-  ~CarsDrawnWhenSeen();
-  CarsDrawnWhenSeen(const CarsDrawnWhenSeen&) = delete;
-  CarsDrawnWhenSeen& operator=(const CarsDrawnWhenSeen&) = delete;
-
- private:
-  RunnerState& s_;
-  pc::Pc& pc_;
-};
-
 // The four single moves of a car: its image on screen (by XOR of only the
 // pixels that change) and its position fields change together. A move that
 // would take the car's point off the screen is not made.

@@ -48,14 +48,9 @@ Buffer bufferOf(const pc::Screen& screen) {
 RailwayTest::RailwayTest() : state_(std::make_unique<runner::RunnerState>()) {
   runner::initCarLinks(s());
   screen().setMode(6);
-  drawnWhenSeen_.emplace(s(), pc());
 }
 
-void RailwayTest::startAgain() {
-  drawnWhenSeen_.reset();
-  state_ = std::make_unique<runner::RunnerState>();
-  drawnWhenSeen_.emplace(s(), pc());
-}
+void RailwayTest::startAgain() { state_ = std::make_unique<runner::RunnerState>(); }
 
 namespace {
 

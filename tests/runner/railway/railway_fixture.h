@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -93,9 +92,6 @@ class RailwayTest : public ::testing::Test {
   testing_support::ScriptedPc host_{""};
   std::unique_ptr<runner::RunnerState> state_;
   Buffer track_{};
-  // Cars are drawn when the screen is seen, as while the runner animates;
-  // every check of the screen reads it as a host does.
-  std::optional<runner::CarsDrawnWhenSeen> drawnWhenSeen_;
 };
 
 }  // namespace railway_test
