@@ -4,6 +4,6 @@
 
 namespace builder {
 
-const pc::Program kProgram = {"builder", "TRAXEL Railroad Route Builder", &pc::runOnZeroedState<BuilderState, runBuilder>};
+const pc::Program kProgram = {"builder", kTitle, &pc::runOnZeroedState<BuilderState, runBuilder>};
 
 }  // namespace builder

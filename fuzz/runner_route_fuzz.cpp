@@ -26,11 +26,13 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <string>
 
 #include "fuzz/fuzz_files.h"
 #include "platform/hosts/headless.h"
 #include "runner/cars.h"
 #include "runner/railway/railway.h"
+#include "runner/runner.h"
 #include "runner/shell/shell.h"
 
 namespace {
@@ -217,7 +219,7 @@ void setAllSpeeds(pc::Pc& pc, const uint8_t* keys, int presses) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path& dir = fuzz_support::fuzzDirectory();
   {
-    std::ofstream out(dir / "FUZZ.RR", std::ios::binary | std::ios::trunc);
+    std::ofstream out(dir / ("FUZZ." + std::string(traxel::kRouteExtension)), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   const size_t keyCount = size % kRecord;
@@ -236,10 +238,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::memset(&state, 0, sizeof state);
   fillWithStaleNodes();
-  runner::initCarLinks(state);
-  state.routeFile = -1;
-  std::memcpy(state.routeName.name, "FUZZ    ", 8);
-  std::memcpy(state.routeName.extension, "RR ", 3);
+  runner::startRunner(state);
+  runner::nameRoute(state, "FUZZ");
 
   const bool loaded = runner::loadRoute(state, pc);
   // Loaded or not, the route file is closed again.

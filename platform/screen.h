@@ -8,17 +8,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/adapter.h"
 #include "platform/event_log.h"
 
 namespace pc {
-
-inline constexpr int kScreenBytes = 16384;
-inline constexpr int kScreenWidth = 640;
-inline constexpr int kScreenHeight = 200;
-inline constexpr int kBytesPerLine = 80;
-inline constexpr int kOddBank = 0x2000;
-inline constexpr int kTextRows = 25;
-inline constexpr int kTextColumns = 80;
 
 // Text attributes: 07h normal, 0Fh bright white. In graphics mode the low
 // bit is the colour and bit 7 asks for XOR.
@@ -40,24 +33,12 @@ struct SmallBitmap {
   uint16_t rows[16] = {};
 };
 
-// BIOS video modes: 80 x 25 text (mode 2 asks for grey, mode 3 for colour;
-// the adapter shows both alike) and the 640 x 200 two-colour graphics mode.
-namespace video {
-inline constexpr int bwText80 = 2;
-inline constexpr int colourText80 = 3;
-inline constexpr int graphics640 = 6;
-}  // namespace video
-
-// Byte offset of the start of scan line y: even lines in bank 0, odd lines
-// in bank 1 from 2000h, 80 bytes each.
-constexpr int lineOffset(int y) { return kOddBank * (y % 2) + kBytesPerLine * (y / 2); }
-
 class Screen {
  public:
   explicit Screen(EventLog* log = nullptr) : log_(log) { blank(); }
 
-  // One of the video modes above. Setting a mode blanks the screen and
-  // homes the cursor.
+  // One of the video modes (platform/adapter.h). Setting a mode blanks
+  // the screen and homes the cursor.
   void setMode(int mode);
   int mode() const { return mode_; }
   bool graphics() const { return mode_ == video::graphics640; }

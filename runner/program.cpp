@@ -4,6 +4,6 @@
 
 namespace runner {
 
-const pc::Program kProgram = {"runner", "TRAXEL Railroad", &pc::runOnZeroedState<RunnerState, runRunner>};
+const pc::Program kProgram = {"runner", kTitle, &pc::runOnZeroedState<RunnerState, runRunner>};
 
 }  // namespace runner

@@ -94,13 +94,17 @@ void animate(RunnerState& s, pc::Pc& pc) {
   pc.allowTicks();
 }
 
-void runRunner(RunnerState& s, pc::Pc& pc) {
+void startRunner(RunnerState& s) {
   initCarLinks(s);
   s.routeFile = -1;
   s.routeName.drive = 0;
   std::memset(s.routeName.name, ' ', sizeof s.routeName.name);
-  std::memcpy(s.routeName.extension, "RR ", sizeof s.routeName.extension);
+  const traxel::ExtensionField extension = traxel::routeExtensionField();
+  std::memcpy(s.routeName.extension, extension.text, sizeof s.routeName.extension);
+}
 
+void runRunner(RunnerState& s, pc::Pc& pc) {
+  startRunner(s);
   paintMenu(pc);
   for (;;) {
     // Keys that mean nothing here are ignored without a sound.

@@ -32,8 +32,8 @@ void openRouteFile(BuilderState& s, pc::Pc& pc);
 // ---- Sketch editor -----------------------------------------------------------
 
 // Pixel point of cell (x, y) of the 40 x 24 lattice.
-constexpr int cellPointX(int x) { return traxel::pointXOfColumn(x); }
-constexpr int cellPointY(int y) { return traxel::pointYOfRow(y); }
+using traxel::cellPointX;
+using traxel::cellPointY;
 
 // Runs the sketch editor on the graphics screen until ":" is typed; leaves
 // the move list and moveCount. Esc ends the builder (exit status 0).

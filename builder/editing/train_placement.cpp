@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "builder/editing/editing.h"
+#include "builder/editing/keypad.h"
 #include "builder/images.h"
 #include "common/directions.h"
 
@@ -133,7 +134,7 @@ void placeTrains(BuilderState& s, pc::Pc& pc) {
       s.selectedTrain = static_cast<int16_t>(key.ch - '0');
       placeTrain(s, pc, s.selectedTrain);
     } else if (key.ch == 0) {
-      const traxel::CellDirection d = traxel::directionOfKeypadCode(key.scan);
+      const traxel::CellDirection d = directionOfKeypadCode(key.scan);
       if (d != 0) moveCursor(s, screen, d);
     }
   }

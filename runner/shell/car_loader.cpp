@@ -33,7 +33,7 @@ void loadCars(RunnerState& s, pc::Pc& pc) {
   // unplaced cars when none was read in this load).
   traxel::RecordBytes record{};
   for (int k = 1; k <= kCars; ++k) {
-    pc.files().readSequential(s.routeFile, record.data());
+    pc.files().readSequential(s.routeFile, record);
     const traxel::TrainCarRecord r = traxel::decodeTrainCarRecord(record);
     CarEntry& car = s.cars[k];
     car.targetEnd = kNoEnd;

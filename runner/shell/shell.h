@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/route_records.h"
 #include "platform/pc.h"
@@ -35,6 +36,10 @@ void showCatalogue(RunnerState& s, pc::Pc& pc);
 // Asks for the route name and stores it, as typed and padded with blanks,
 // in the route name; the drive and the extension are left as they are.
 void enterRouteName(RunnerState& s, pc::Pc& pc);
+
+// Stores a route name as the name entry does: at most 8 characters, as
+// typed, padded with blanks. The drive and the extension stay as they are.
+void nameRoute(RunnerState& s, std::string_view name);
 
 // The catalogue writes at most this many names: eight columns of 15.
 inline constexpr int kCatalogueNames = 120;

@@ -24,10 +24,6 @@ using Pixel = std::pair<int, int>;
 using Pixels = std::set<Pixel>;
 using Buffer = std::array<uint8_t, pc::kScreenBytes>;
 
-// The pixel point of a builder cell (column 1..40, row 1..24).
-constexpr int cellX(int column) { return 4 + 16 * (column - 1); }
-constexpr int cellY(int row) { return 4 + 8 * (row - 1); }
-
 // A track record from its start point to its end point; joins are filled in
 // by the caller.
 traxel::TrackRecord segment(int startX, int startY, int endX, int endY);
