@@ -48,7 +48,7 @@ struct RouteDirectory {
   fs::path dir = fs::temp_directory_path() / ("traxel-bench-" + std::to_string(getpid()));
   RouteDirectory() {
     fs::create_directories(dir);
-    bench::writeRingRoute(dir / "RINGS.RR");
+    bench::writeRingRoute(dir / ("RINGS." + std::string(traxel::kRouteExtension)));
   }
   ~RouteDirectory() { fs::remove_all(dir); }
   pc::DriveMap drives() const {
@@ -79,12 +79,7 @@ struct LoadedRoute {
 
   void load() {
     runner::RunnerState& s = *state;
-    std::memset(static_cast<void*>(&s), 0, sizeof s);
-    runner::initCarLinks(s);
-    s.routeFile = -1;
-    std::memcpy(s.routeName.name, "RINGS   ", 8);
-    std::memcpy(s.routeName.extension, "RR ", 3);
-    if (!runner::loadRoute(s, pc)) std::abort();
+    if (!runner::showRoute(s, pc, "RINGS")) std::abort();
     for (int train = 1; train <= runner::kTrains; ++train) {
       runner::CarEntry& lead = s.cars[runner::kLeadCar[train]];
       lead.speed = 3;

@@ -74,6 +74,7 @@ void animate(RunnerState& s, pc::Pc& pc) {
   pc.holdTicks();
   pc.hookTick(&onTick, &s);
   pc.allowTicks();
+  s.phase = Phase::running;
 
   for (;;) {
     pc.waitForFlag(s.tickFlag);
@@ -103,11 +104,19 @@ void startRunner(RunnerState& s) {
   std::memcpy(s.routeName.extension, extension.text, sizeof s.routeName.extension);
 }
 
+bool showRoute(RunnerState& s, pc::Pc& pc, std::string_view name) {
+  s = RunnerState{};
+  startRunner(s);
+  nameRoute(s, name);
+  return loadRoute(s, pc);
+}
+
 void runRunner(RunnerState& s, pc::Pc& pc) {
   startRunner(s);
   paintMenu(pc);
   for (;;) {
     // Keys that mean nothing here are ignored without a sound.
+    s.phase = Phase::menu;
     const pc::Key key = pc.waitKey();
     switch (key.ch) {
       case 'Q':

@@ -83,7 +83,13 @@ struct SwitchSlot {
   uint8_t indicatorRow;  // heading 1..8 of the switch end
 };
 
+// What the runner waits for: a menu key, a drive key at the catalogue's
+// prompt, the route name, or ticks while trains run. Kept for the hosts'
+// view of the runner (runner/view.h); the runner itself never reads it.
+enum class Phase : uint8_t { menu, drivePrompt, name, running };
+
 struct RunnerState {
+  Phase phase;  // menu in a zeroed state
   RouteName routeName;
   int routeFile;  // platform handle while a load reads it; -1 when closed
   TrackNode nodes[kNodeCapacity + 1];  // nodes 1..nodeCount

@@ -59,6 +59,13 @@ constexpr int nearestRow(int carY) { return carY / 8 + 1; }
 // The first direction (1..8) in which train t fits from cell (x, y), or 0.
 int fitDirection(const BuilderState& s, int t, int x, int y);
 
+// What the key of train t does with the placement cursor on cell (x, y):
+// puts the train on the track in `direction`, or nothing, because the cell
+// has no track or because the train fits in no direction from it (for a
+// train already on the track, its own cells count as taken).
+enum class Placement : uint8_t { fits, noTrack, noRoom };
+Placement placementAt(const BuilderState& s, int t, int x, int y, int& direction);
+
 // Runs train placement until ":" is typed; leaves carX and carY of the
 // placed cars, trainAt and trainPlaced.
 void placeTrains(BuilderState& s, pc::Pc& pc);

@@ -153,9 +153,9 @@ inline void moveToward(uint8_t* screen, CarEntry& car, const TrackEnd& end) {
 // The ends of the route loaded: a null reference, or one past the last
 // node, is never followed.
 struct Route {
-  RunnerState& s;
+  const RunnerState& s;
   unsigned nodes;
-  explicit Route(RunnerState& state)
+  explicit Route(const RunnerState& state)
       : s(state), nodes(static_cast<unsigned>(state.nodeCount < kNodeCapacity ? state.nodeCount : kNodeCapacity)) {}
   bool has(EndRef e) const { return static_cast<unsigned>(nodeOf(e)) - 1u < nodes; }
   // Where a car goes on from end E: its branch when the switch there is
@@ -170,7 +170,36 @@ struct Route {
 
 inline bool standsOn(const CarEntry& car, const TrackEnd& end) { return car.x == end.x && car.y == end.y; }
 
+// The look-ahead of a step of the train led by leadCar, moving in the sense
+// of `speed` (not 0).
+inline TrainAhead lookAhead(const RunnerState& s, const Route& route, int leadCar, int speed) {
+  // The cars of a train are consecutive entries of the car table, from its
+  // lead car to its tail car (the table's fixed make-up).
+  const int tail = s.cars[leadCar].tailCar;
+  if (tail < leadCar || tail > kCars) return TrainAhead::offRoute;
+
+  // A train moves only when every car heads for an end of the route: a car
+  // placed on no node (or a damaged reference) keeps its train still.
+  for (int k = leadCar; k <= tail; ++k) {
+    if (!route.has(s.cars[k].targetEnd)) return TrainAhead::offRoute;
+  }
+
+  // From the front car: wait while the node beyond its end is held (by any
+  // train, this one too), or at a dead end once it is there.
+  const int front = speed > 0 ? leadCar : tail;
+  const EndRef ahead = s.cars[front].targetEnd;
+  const EndRef onward = route.onwardOf(ahead);
+  if (onward != kNoEnd) return s.nodes[nodeOf(onward)].occupant != 0 ? TrainAhead::held : TrainAhead::clear;
+  return standsOn(s.cars[front], endAt(s, ahead)) ? TrainAhead::deadEnd : TrainAhead::clear;
+}
+
 }  // namespace
+
+TrainAhead trainAhead(const RunnerState& s, CarRef leadCar) {
+  if (leadCar < 1 || leadCar > kCars) return TrainAhead::offRoute;
+  const int speed = s.cars[leadCar].speed;
+  return lookAhead(s, Route(s), leadCar, speed != 0 ? speed : 1);
+}
 
 void moveCarRight(pc::Pc& pc, CarEntry& car) { moveRight(pc.screen().bytes(), car, stepInBuffer(car)); }
 void moveCarLeft(pc::Pc& pc, CarEntry& car) { moveLeft(pc.screen().bytes(), car, stepInBuffer(car)); }
@@ -182,29 +211,11 @@ void stepTrain(RunnerState& s, pc::Pc& pc, CarRef leadCar) {
   CarEntry& lead = s.cars[leadCar];
   const int speed = lead.speed;
   if (lead.movesLeft == 0 || speed == 0) return;
-  // The cars of a train are consecutive entries of the car table, from its
-  // lead car to its tail car (the table's fixed make-up).
-  const int tail = lead.tailCar;
-  if (tail < leadCar || tail > kCars) return;
-
-  // A train moves only when every car heads for an end of the route: a car
-  // placed on no node (or a damaged reference) keeps its train still.
   const Route route(s);
-  for (int k = leadCar; k <= tail; ++k) {
-    if (!route.has(s.cars[k].targetEnd)) return;
-  }
-
-  // Look-ahead from the front car: wait while the node beyond its end is
-  // held (by any train, this one too), or at a dead end once it is there.
+  if (lookAhead(s, route, leadCar, speed) != TrainAhead::clear) return;
+  const int tail = lead.tailCar;
   const int front = speed > 0 ? leadCar : tail;
   const int rear = speed > 0 ? tail : leadCar;
-  const EndRef ahead = s.cars[front].targetEnd;
-  const EndRef onward = route.onwardOf(ahead);
-  if (onward != kNoEnd) {
-    if (occupantOf(s, onward) != 0) return;
-  } else if (standsOn(s.cars[front], endAt(s, ahead))) {
-    return;
-  }
 
   // Every car from the lead car to the tail car, whatever the direction: a
   // car that takes its neighbour's end sees it already updated in this step

@@ -48,6 +48,7 @@ void showCatalogue(RunnerState& s, pc::Pc& pc) {
   writeText(pc, kPromptRow, kPromptColumn, kDrivePromptText, pc::kNormal);
 
   // There is no way out of this prompt but a drive key.
+  s.phase = Phase::drivePrompt;
   uint8_t drive = 0;
   while (drive == 0) drive = driveOfKey(pc.waitKey().ch);
   s.routeName.drive = drive;
@@ -79,6 +80,7 @@ void enterRouteName(RunnerState& s, pc::Pc& pc) {
   // Room for 8 characters and the Enter: a ninth character is refused.
   constexpr int kLineCapacity = 9;
   char typed[kLineCapacity - 1];
+  s.phase = Phase::name;
   const int count = pc.readLine(typed, kLineCapacity);
 
   // Taken exactly as typed: no change of case and no check; the file
