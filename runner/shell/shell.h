@@ -68,6 +68,12 @@ void buildNode(RunnerState& s, int n, const traxel::TrackRecord& record);
 // the route file.
 void loadCars(RunnerState& s, pc::Pc& pc);
 
+// Puts a placed car on its node and draws it: its target end is the end of
+// node segmentNumber its endOffset names, and that node is marked. A car
+// that names no node of this route, or no end of it, is drawn all the same
+// but marks no node and gets no target end: its train is never stepped.
+void placeCar(RunnerState& s, pc::Pc& pc, CarEntry& car, int16_t segmentNumber);
+
 // ---- Main loop -----------------------------------------------------------------
 
 inline constexpr uint16_t kPassesPerTick = 3;

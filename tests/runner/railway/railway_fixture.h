@@ -1,6 +1,6 @@
 // A route built by hand for the railway's tests: nodes made from track
-// records the way the track loader makes them, cars placed the way the car
-// loader places them, on a headless PC in graphics mode.
+// records by the track loader's own node builder, cars placed the way the
+// car loader places them, on a headless PC in graphics mode.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -47,7 +47,8 @@ class RailwayTest : public ::testing::Test {
   // A zeroed state again (no car links), on the screen as it stands.
   void startAgain();
 
-  // Builds the next node from a record as the track loader does.
+  // Builds the next node from a record with the track loader's buildNode,
+  // linked from the one before as the loader links it.
   int addNode(const traxel::TrackRecord& record);
   void addNodes(const std::vector<traxel::TrackRecord>& records);
   // Clears the screen into graphics mode, empties the switch registry and
@@ -55,8 +56,8 @@ class RailwayTest : public ::testing::Test {
   void drawTrack();
 
   // Places car k at (x, y) on a node heading for its endA (endOffset 2) or
-  // endB (20), with the image fields the builder writes, marks the node and
-  // draws the car, as the car loader does.
+  // endB (20), with the image fields the builder writes (the route
+  // format's), and puts it on the node with the car loader's placeCar.
   void placeCar(int k, int x, int y, int node, int endOffset);
   // Places train t with its lead car at (x, y) and the others behind it at
   // (stepX, stepY) each, all on one node.
