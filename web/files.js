@@ -15,7 +15,7 @@
 import { $ } from './dom.js';
 import { byName, isRouteName, sameName, baseOf } from './names.js';
 import { drawPicture } from './picture.js';
-import { DRIVE, files as pcFiles, routePicture } from './pc.js';
+import { DRIVE, checkRoute, files as pcFiles, routePicture } from './pc.js';
 
 // The route files of the page. page: what the page tells them, { state()
 // (loading, choice, running, ended, broken), setStatus(text) (the bar's
@@ -249,6 +249,68 @@ export function createFiles(page) {
     return picture;
   }
 
+  // A picture takes the runner a few milliseconds to draw, so the list's
+  // pictures are drawn only as they come into view (or near it), a few at
+  // a time: never more than about DRAW_BUDGET_MS of them in one task, so
+  // that the page answers between two, however many files are stored.
+  const DRAW_BUDGET_MS = 12;
+  const toDraw = new Set();  // canvases in or near view whose picture is not drawn at their size
+  let drawTimer = 0;
+  const observer = typeof IntersectionObserver === 'undefined' ? null : new IntersectionObserver((entries) => {
+    for (const entry of entries) {
+      if (entry.isIntersecting) toDraw.add(entry.target);
+      else toDraw.delete(entry.target);
+    }
+    drawSoon();
+  }, { rootMargin: '200px 0px' });
+
+  function drawSoon() {
+    if (drawTimer === 0 && toDraw.size > 0) drawTimer = setTimeout(drawSome, 0);
+  }
+
+  function drawSome() {
+    drawTimer = 0;
+    const started = performance.now();
+    for (const canvas of toDraw) {
+      toDraw.delete(canvas);
+      if (!canvas.isConnected || page.state() !== 'choice') continue;
+      drawItemPicture(canvas);
+      if (performance.now() - started >= DRAW_BUDGET_MS) break;
+    }
+    drawSoon();
+  }
+
+  function drawItemPicture(canvas) {
+    const item = canvas.closest('li.route');
+    const name = item.dataset.name;
+    const picture = storedPicture(name);
+    if (picture) {
+      drawPicture(canvas, picture);
+      return;
+    }
+    // The runner cannot load it: said, and nothing to share.
+    canvas.classList.add('none');
+    canvas.setAttribute('aria-label', `${name} cannot be loaded`);
+    item.querySelector('.size').textContent = `${sizeText(read(name).length)}; the runner cannot load it.`;
+    const share = item.querySelector('button.share');
+    if (share) share.disabled = true;
+  }
+
+  // Every picture of the list is drawn again as it comes into view (the
+  // list is new, or the pictures' size has changed).
+  function watchPictures() {
+    toDraw.clear();
+    for (const canvas of document.querySelectorAll('#route-list canvas.picture:not(.none)')) {
+      if (observer) {
+        observer.unobserve(canvas);
+        observer.observe(canvas);
+      } else {
+        toDraw.add(canvas);
+      }
+    }
+    drawSoon();
+  }
+
   // ---- The list ------------------------------------------------------------------------
 
   function message(text) { $('files-message').textContent = text; }
@@ -286,8 +348,7 @@ export function createFiles(page) {
       list.append(item);
     }
     for (const name of names) list.append(routeItem(name));
-    // Drawn once the list is on the screen, so that they never hold it up.
-    requestAnimationFrame(() => setTimeout(redrawPictures, 0));
+    watchPictures();
   }
 
   function routeItem(name) {
@@ -295,7 +356,9 @@ export function createFiles(page) {
     item.className = 'route';
     item.dataset.name = name;
     const size = FS.stat(DRIVE + '/' + name).size;
-    const shown = size === 0 ? null : storedPicture(name);
+    // Whether the runner can read it at all (its records, checked at once);
+    // its picture comes when it is in view.
+    const readable = size > 0 && checkRoute(read(name)) === 0;
 
     const picture = document.createElement('canvas');
     picture.className = 'picture';
@@ -313,7 +376,7 @@ export function createFiles(page) {
       note.textContent = 'Empty: a builder run that stopped before writing it.';
       picture.setAttribute('aria-label', `${name} is empty`);
       picture.classList.add('none');
-    } else if (shown === null) {
+    } else if (!readable) {
       note.textContent = `${sizeText(size)}; the runner cannot load it.`;
       picture.setAttribute('aria-label', `${name} cannot be loaded`);
       picture.classList.add('none');
@@ -331,23 +394,20 @@ export function createFiles(page) {
 
     const actions = document.createElement('div');
     actions.className = 'actions';
-    const share = button('Share', `Share ${name}`, () => page.share(name));
-    share.disabled = shown === null;
-    actions.append(share,
-                   button('Download', `Download ${name}`, () => download(name)),
-                   button('Delete', `Delete ${name}`, () => confirmDelete(item, name)));
+    if (size > 0) {
+      const share = button('Share', `Share ${name}`, () => page.share(name));
+      share.classList.add('share');
+      share.disabled = !readable;
+      actions.append(share, button('Download', `Download ${name}`, () => download(name)));
+    }
+    // An empty file holds nothing to share or keep: only Delete.
+    actions.append(button('Delete', `Delete ${name}`, () => confirmDelete(item, name)));
     item.append(picture, about, actions);
     return item;
   }
 
   function redrawPictures() {
-    if (page.state() !== 'choice') return;
-    for (const item of document.querySelectorAll('#route-list li.route')) {
-      const canvas = item.querySelector('canvas.picture');
-      if (canvas.classList.contains('none')) continue;
-      const picture = storedPicture(item.dataset.name);
-      if (picture) drawPicture(canvas, picture);
-    }
+    if (page.state() === 'choice') watchPictures();
   }
 
   function download(name) {

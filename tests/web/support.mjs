@@ -297,6 +297,8 @@ export async function pictureOnPage(locator) {
 }
 
 export async function assertPictureIsScreen(locator, work, snap) {
+  // Pictures are drawn as they come into view.
+  await locator.scrollIntoViewIfNeeded();
   const canvas = await locator.elementHandle();
   await locator.page().waitForFunction((c) => c.dataset.drawn === `${c.width}x${c.height}`, canvas);
   const shown = await pictureOnPage(locator);
