@@ -281,7 +281,7 @@ screen.onFit = () => {
 };
 
 // The choice; note: what the last program did, and what can follow it
-// ({ label, run }, a button beside the note).
+// ({ label, name (its accessible name), run }, a button beside the note).
 function showChoice(note, next = null) {
   state = 'choice';
   document.title = 'TRAXEL Railroad';
@@ -297,6 +297,7 @@ function showChoice(note, next = null) {
   if (next) {
     const b = element('button', 'next', next.label);
     b.type = 'button';
+    if (next.name) b.setAttribute('aria-label', next.name);
     b.addEventListener('click', next.run);
     lastRun.append(' ', b);
     b.focus();
@@ -349,7 +350,7 @@ async function start(program, keys = []) {
     const saved = program === 'builder' && !pcPage.leave ? savedRoute(lastView) : null;
     if (saved) {
       // The runner's own keys: R, the name, Enter.
-      showChoice(`Saved as ${saved}.`, { label: 'Run it', run: () => start('runner', ['R', ...baseOf(saved), 'Enter']) });
+      showChoice(`Saved as ${saved}.`, { label: 'Run it', name: `Run ${saved}`, run: () => start('runner', ['R', ...baseOf(saved), 'Enter']) });
     } else {
       showChoice(`${name} has ended.`);
     }
@@ -539,6 +540,8 @@ window.traxel = {
   // What the page draws over the screen, on or off.
   get overlay() { return overlay.shown; },
   set overlay(on) { overlay.shown = on; },
+  // The bytes of a stored file (any case of its name).
+  fileBytes(name) { return Array.from(files.read(files.storedName(name) || name)); },
   // The share link of a stored file, as Share gives it.
   shareLink(name) { return linkFor(location.origin + location.pathname, name, files.read(name)); },
   litColours(top, bottom) { return screen.litColours(top, bottom); },
