@@ -101,8 +101,17 @@ export function createFiles(page) {
   // drops the files another tab has deleted (unless this tab has changed
   // them since: then they are new files of this tab's).
   let lastTakenMs = -Infinity;
-  async function take() {
-    if (!database) return;
+  const TAKE_BUDGET_MS = 10;
+  // One take at a time, in the order they were asked for; each resolves
+  // with whether it changed any file here.
+  let taking = Promise.resolve(false);
+  function take() {
+    taking = taking.then(takeOnce, takeOnce);
+    return taking;
+  }
+
+  async function takeOnce() {
+    if (!database) return false;
     lastTakenMs = performance.now();
     // One request, so that the entries are of one moment: each file's key
     // is its name in capitals.
@@ -111,29 +120,43 @@ export function createFiles(page) {
       values = await storeRequest('readonly', (store) => store.getAll());
     } catch (error) {
       console.warn('TRAXEL: the stored files could not be read', error);
-      return;
+      return false;
     }
     const entries = values.filter((value) => value && typeof value.name === 'string')
       .map((value) => [value.name.toUpperCase(), value]);
     const stored = new Set();
+    let changed = false;
+    // The files here by key, read once; the page answers between parts of
+    // about TAKE_BUDGET_MS, however many files there are.
+    const local = new Map(routeFiles().map((name) => [name.toUpperCase(), name]));
+    let started = performance.now();
     for (const [key, value] of entries) {
+      if (performance.now() - started >= TAKE_BUDGET_MS) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        started = performance.now();
+      }
       if (key === DEMOS_COPIED || !value || !isRouteName(value.name)) continue;
       stored.add(key);
       const data = new Uint8Array(value.data);
       if (sameBytes(known.get(key), data)) continue;
-      for (const local of routeFiles()) {
-        if (sameName(local, value.name) && local !== value.name) FS.unlink(DRIVE + '/' + local);
-      }
+      const here = local.get(key);
+      if (here !== undefined && here !== value.name) FS.unlink(DRIVE + '/' + here);
+      local.set(key, value.name);
       FS.writeFile(DRIVE + '/' + value.name, data);
       known.set(key, data);
       unkept.delete(key);
+      changed = true;
     }
     for (const [key, data] of [...known]) {
       if (stored.has(key)) continue;
       known.delete(key);
-      const local = storedName(key);
-      if (local && sameBytes(read(local), data)) FS.unlink(DRIVE + '/' + local);
+      const here = local.get(key);
+      if (here !== undefined && sameBytes(read(here), data)) {
+        FS.unlink(DRIVE + '/' + here);
+        changed = true;
+      }
     }
+    return changed;
   }
 
   // Why a write was refused, in a person's words.
@@ -253,12 +276,12 @@ export function createFiles(page) {
   // pictures are drawn only as they come into view (or near it), a few at
   // a time: never more than about DRAW_BUDGET_MS of them in one task, so
   // that the page answers between two, however many files are stored.
-  const DRAW_BUDGET_MS = 12;
-  const toDraw = new Set();  // canvases in or near view whose picture is not drawn at their size
+  const DRAW_BUDGET_MS = 10;
+  const toDraw = new Map();  // canvas in or near view whose picture is not drawn at its size -> its size, or null
   let drawTimer = 0;
   const observer = typeof IntersectionObserver === 'undefined' ? null : new IntersectionObserver((entries) => {
     for (const entry of entries) {
-      if (entry.isIntersecting) toDraw.add(entry.target);
+      if (entry.isIntersecting) toDraw.set(entry.target, entry.boundingClientRect);
       else toDraw.delete(entry.target);
     }
     drawSoon();
@@ -271,21 +294,21 @@ export function createFiles(page) {
   function drawSome() {
     drawTimer = 0;
     const started = performance.now();
-    for (const canvas of toDraw) {
+    for (const [canvas, box] of toDraw) {
       toDraw.delete(canvas);
       if (!canvas.isConnected || page.state() !== 'choice') continue;
-      drawItemPicture(canvas);
+      drawItemPicture(canvas, box);
       if (performance.now() - started >= DRAW_BUDGET_MS) break;
     }
     drawSoon();
   }
 
-  function drawItemPicture(canvas) {
+  function drawItemPicture(canvas, box) {
     const item = canvas.closest('li.route');
     const name = item.dataset.name;
     const picture = storedPicture(name);
     if (picture) {
-      drawPicture(canvas, picture);
+      drawPicture(canvas, picture, box && box.width > 0 ? box : undefined);
       return;
     }
     // The runner cannot load it: said, and nothing to share.
@@ -296,18 +319,20 @@ export function createFiles(page) {
     if (share) share.disabled = true;
   }
 
-  // Every picture of the list is drawn again as it comes into view (the
-  // list is new, or the pictures' size has changed).
+  // A picture of the list is drawn (again) when it comes into view.
+  function watchPicture(canvas) {
+    if (observer) {
+      observer.unobserve(canvas);
+      observer.observe(canvas);
+    } else {
+      toDraw.set(canvas, null);
+    }
+  }
+
+  // Every picture of the list again (their size has changed).
   function watchPictures() {
     toDraw.clear();
-    for (const canvas of document.querySelectorAll('#route-list canvas.picture:not(.none)')) {
-      if (observer) {
-        observer.unobserve(canvas);
-        observer.observe(canvas);
-      } else {
-        toDraw.add(canvas);
-      }
-    }
+    for (const canvas of document.querySelectorAll('#route-list canvas.picture:not(.none)')) watchPicture(canvas);
     drawSoon();
   }
 
@@ -329,7 +354,14 @@ export function createFiles(page) {
 
   function sizeText(bytes) { return bytes === 1 ? '1 byte' : `${bytes.toLocaleString('en')} bytes`; }
 
+  // The list is made a part at a time, each in a task of about
+  // LIST_BUDGET_MS, so that a thousand files never hold the page up.
+  const LIST_BUDGET_MS = 12;
+  let listing = 0;  // the timer of the list's next part
+
   function listRoutes() {
+    clearTimeout(listing);
+    listing = 0;
     const list = $('route-list');
     list.replaceChildren();
     const names = routeFiles();
@@ -347,8 +379,26 @@ export function createFiles(page) {
       item.textContent = 'None yet: the builder writes one, or add one below.';
       list.append(item);
     }
-    for (const name of names) list.append(routeItem(name));
-    watchPictures();
+    toDraw.clear();
+    let next = 0;
+    const part = () => {
+      listing = 0;
+      if (page.state() !== 'choice') return;
+      const started = performance.now();
+      const items = document.createDocumentFragment();
+      const canvases = [];
+      do {
+        const item = routeItem(names[next++]);
+        items.append(item);
+        const canvas = item.querySelector('canvas.picture:not(.none)');
+        if (canvas) canvases.push(canvas);
+      } while (next < names.length && performance.now() - started < LIST_BUDGET_MS);
+      list.append(items);
+      canvases.forEach(watchPicture);
+      drawSoon();
+      if (next < names.length) listing = setTimeout(part, 0);
+    };
+    if (names.length > 0) part();
   }
 
   function routeItem(name) {
@@ -496,7 +546,7 @@ export function createFiles(page) {
 
   if (channel) {
     channel.onmessage = () => {
-      if (page.state() === 'choice') take().then(() => { if (page.state() === 'choice') listRoutes(); });
+      if (page.state() === 'choice') take().then((changed) => { if (changed && page.state() === 'choice') listRoutes(); });
     };
   }
 
@@ -541,7 +591,9 @@ export function createFiles(page) {
     // deleted files meanwhile.
     showList() {
       listRoutes();
-      take().then(() => { if (page.state() === 'choice') listRoutes(); });
+      // (Taken a moment ago when the page has just opened.)
+      if (performance.now() - lastTakenMs < 1000) return;
+      take().then((changed) => { if (changed && page.state() === 'choice') listRoutes(); });
     },
 
     // A program starts: the offer to undo a deletion ends.
