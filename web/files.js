@@ -13,7 +13,7 @@
 // write) the programs still run on the folder in memory, and the page says
 // which files it could not keep.
 import { $ } from './dom.js';
-import { byName, isRouteName, sameName, baseOf } from './names.js';
+import { byName, isRouteName, routeExtension, sameName, baseOf } from './names.js';
 import { drawPicture } from './picture.js';
 import { DRIVE, checkRoute, files as pcFiles, routePicture } from './pc.js';
 
@@ -524,7 +524,7 @@ export function createFiles(page) {
 
   async function upload(file) {
     if (!isRouteName(file.name)) {
-      message(`"${file.name}" is not a route file's name: 1 to 8 letters or digits, then .RR.`);
+      message(`"${file.name}" is not a route file's name: 1 to 8 letters or digits, then ${routeExtension()}.`);
       return;
     }
     if (file.size > MAX_UPLOAD_BYTES) {

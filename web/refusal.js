@@ -3,7 +3,8 @@
 // short flash and a vibration (the programs themselves stay silent). A
 // plain function that node's tests import.
 
-const DIRECTION_KEYS = ['Right', 'PgDn', 'Down', 'End', 'Left', 'Home', 'Up', 'PgUp'];
+// The keypad's keys and the step each makes on the builder's lattice.
+const STEPS = { Right: [1, 0], PgDn: [1, 1], Down: [0, 1], End: [-1, 1], Left: [-1, 0], Home: [-1, -1], Up: [0, -1], PgUp: [1, -1] };
 
 const sameCell = (a, b) => a !== null && b !== null && a !== undefined && b !== undefined &&
   a.column === b.column && a.row === b.row;
@@ -20,11 +21,12 @@ export function whyRefused(name, before, after) {
 }
 
 function builderRefusal(name, before, after) {
-  if (DIRECTION_KEYS.includes(name) && (after.phase === 'sketch' || after.phase === 'placing')) {
-    if (sameCell(before.cursor, after.cursor) && before.moves === after.moves) {
-      return 'The cursor is at the edge of the lattice.';
-    }
-    return null;
+  if (name in STEPS && (after.phase === 'sketch' || after.phase === 'placing')) {
+    if (!sameCell(before.cursor, after.cursor) || before.moves !== after.moves || !after.cursor) return null;
+    const column = after.cursor.column + STEPS[name][0];
+    const row = after.cursor.row + STEPS[name][1];
+    if (column < 1 || column > 40 || row < 1 || row > 24) return 'The cursor is at the edge of the lattice.';
+    return 'The sketch holds no more moves.';
   }
   if (after.phase !== 'placing' || !/^[1-5]$/.test(name)) return null;
   const train = Number(name);

@@ -21,6 +21,7 @@ test('a key that did nothing is told, with why; a key that did its work, or mean
     ['a move', 'Right', sketch(1, 1, 0), sketch(2, 1, 1), null],
     ['a move off the lattice', 'Left', sketch(1, 1, 3), sketch(1, 1, 3), /edge of the lattice/],
     ['a move back to where the cursor was is a move', 'Up', sketch(5, 5, 3), sketch(5, 4, 4), null],
+    ['a move with the move list full', 'Right', sketch(5, 5, 2004), sketch(5, 5, 2004), /no more moves/],
     ['a key the sketch ignores', 'X', sketch(5, 5, 3), sketch(5, 5, 3), null],
     ['the placement cursor at the edge', 'Down', placing(cell(3, 24), {}), placing(cell(3, 24), {}), /edge/],
     ['a train placed', '2', placing(cell(5, 5), {}), placing(cell(5, 5), { 2: cell(5, 5) }, 'noRoom'), null],
