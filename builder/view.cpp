@@ -21,6 +21,11 @@ void setCursor(View& v, int column, int row) {
 View viewOf(const BuilderState& s) {
   View v{};
   v.phase = s.phase;
+  if (s.phase == Phase::sketch || s.phase == Phase::placing || s.phase == Phase::busy) {
+    const int length = s.layoutNameLength < 0 ? 0 : s.layoutNameLength > kNameCapacity ? kNameCapacity
+                                                                                        : s.layoutNameLength;
+    for (int i = 0; i < length; ++i) v.layoutName[i] = s.layoutName[i];
+  }
   if (s.phase == Phase::sketch) {
     setCursor(v, columnOfPoint(s.cursorX), rowOfPoint(s.cursorY));
     v.penDown = s.pen != 0;
@@ -33,6 +38,11 @@ View viewOf(const BuilderState& s) {
       v.selectedTrain = static_cast<int8_t>(t);
       int direction = 0;
       if (v.cursorColumn != 0) v.selectedPlacement = placementAt(s, t, v.cursorColumn, v.cursorRow, direction);
+    }
+    for (int row = 1; row <= kRows; ++row) {
+      for (int column = 1; column <= kColumns; ++column) {
+        if (s.grid[column][row].linkCount > 0) v.trackRows[row] |= uint64_t{1} << (column - 1);
+      }
     }
     for (int train = 1; train <= kTrains; ++train) {
       const CarRow& lead = s.cars[s.firstCarRow[train]];

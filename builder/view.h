@@ -39,6 +39,12 @@ struct View {
   int8_t selectedTrain;
   Placement selectedPlacement;
   TrainPlace trains[kTrains + 1];  // trains 1..5; index 0 unused
+  // Placing trains: the cells that have track, one word a row (rows 1..24;
+  // index 0 unused), bit c - 1 for column c; 0 in the other phases.
+  uint64_t trackRows[kRows + 1];
+  // From the sketch on: the layout name as accepted (case and any drive
+  // prefix kept), 0-terminated; empty before it is accepted.
+  char layoutName[kNameCapacity + 1];
 };
 
 View viewOf(const BuilderState& s);

@@ -35,7 +35,11 @@ SwitchSide sideOf(int set, int other) {
   return SwitchSide::straight;
 }
 
-SwitchView switchViewOf(const RunnerState& s, const TrackEnd& end) {
+SwitchView switchViewOf(const RunnerState& s, EndRef ref) {
+  const TrackEnd& end = endAt(s, ref);
+  int glyphX = 0;
+  int glyphY = 0;
+  const bool glyphDrawn = switchGlyphPoint(s, ref, glyphX, glyphY);
   const int main = headingOf(s, end.link);
   const int branch = headingOf(s, end.branch);
   const bool thrown = end.thrown != 0;
@@ -46,7 +50,10 @@ SwitchView switchViewOf(const RunnerState& s, const TrackEnd& end) {
           end.y,
           thrown,
           static_cast<uint8_t>(set),
-          sideOf(set, thrown ? main : branch)};
+          sideOf(set, thrown ? main : branch),
+          glyphDrawn,
+          static_cast<int16_t>(glyphX),
+          static_cast<int16_t>(glyphY)};
 }
 
 }  // namespace
@@ -64,7 +71,7 @@ View viewOf(const RunnerState& s) {
   // The switches the label keys act on, one a label.
   for (int slot = 0; slot < kSwitchSlots; ++slot) {
     const EndRef end = switchOfLabel(s, static_cast<uint8_t>(kFirstLabel + slot));
-    if (end != kNoEnd) v.switches[v.switchCount++] = switchViewOf(s, endAt(s, end));
+    if (end != kNoEnd) v.switches[v.switchCount++] = switchViewOf(s, end);
   }
   return v;
 }

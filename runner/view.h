@@ -41,6 +41,9 @@ struct SwitchView {
   bool thrown;      // cars take its branch; else its link (as the route starts it may be either)
   uint8_t heading;  // the direction (1 to 8) a train leaves the switch point by; 0 when no track
   SwitchSide side;
+  bool glyphDrawn;  // the runner drew the label's glyph on the screen, its top-left pixel at:
+  int16_t glyphX;
+  int16_t glyphY;
 };
 
 struct View {

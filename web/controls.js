@@ -6,14 +6,17 @@
 // ("U", ":", "1"). What each phase offers follows what the program waits
 // for, as the PC model tells it at every change of the screen.
 import { $, element } from './dom.js';
+import { headingArrow } from './gesture.js';
 import { lineChange } from './keys.js';
-import { baseOf, isRouteName } from './names.js';
+import { baseOf, fileOfLine, isRouteName, nameFault } from './names.js';
 import { DRIVE, files as pcFiles } from './pc.js';
 import { screen } from './screen.js';
 
 // The controls of the page. sendKey(name): sends the key of a name of the
 // programs' key table, or of one character, as the keyboard would.
-export function createControls(sendKey) {
+// files: { storedName(name) } (the stored file of a name, in any case, or
+// null).
+export function createControls(sendKey, files) {
   const PREFERENCE = 'traxel-controls';  // 'on' or 'off' once chosen
 
   // ---- The keys of each program, in its own words --------------------------------
@@ -110,9 +113,15 @@ export function createControls(sendKey) {
     label.htmlFor = 'line-input';
     lineInput.addEventListener('input', lineChanged);
     lineSent = '';
+    // The rule, said before Enter, and what Enter will do with the name.
+    const rule = element('p', 'rule');
+    rule.id = 'line-rule';
+    rule.setAttribute('aria-live', 'polite');
+    lineInput.setAttribute('aria-describedby', 'line-rule');
     const keys = element('div', 'row');
-    keys.append(keyButton('Backspace', '⌫', 'Back', 'Backspace'), keyButton('Enter', '↵', 'Enter', 'Enter'));
-    const children = [label, lineInput, keys];
+    keys.append(keyButton('Backspace', '⌫', 'Back', 'Backspace'),
+                keyButton('Enter', '↵', 'Enter', 'Enter', { className: 'line-enter' }));
+    const children = [label, lineInput, rule, keys];
     if (program === 'runner') {
       const picks = element('div', 'picks');
       picks.id = 'route-picks';
@@ -130,11 +139,52 @@ export function createControls(sendKey) {
     keys.forEach(sendKey);
     lineSent = line;
     if (lineInput.value !== line) lineInput.value = line;
+    sayRule();
   }
 
   function clearLine() {
     lineSent = '';
     if (lineInput) lineInput.value = '';
+    sayRule();
+  }
+
+  const RULE = 'up to eight letters or digits';
+
+  // What the name typed so far would do, beside the field: the rule, what
+  // breaks it, or the stored file Enter will replace. The builder ends on a
+  // name DOS refuses, so its Enter waits for a good one; the runner only
+  // says it cannot load the file, so its Enter always goes.
+  function sayRule() {
+    const rule = $('line-rule');
+    if (!rule || !lineInput) return;
+    const enter = panel.querySelector('.line-group .line-enter');
+    const fault = nameFault(lineSent);
+    let text = `A name of ${RULE}, then Enter.`;
+    let warning = false;
+    let replaces = false;
+    if (fault && fault.fault !== 'empty') {
+      warning = true;
+      if (fault.fault === 'space') text = `No spaces: ${RULE}.`;
+      else if (fault.fault === 'long') text = `Too long: ${RULE}.`;
+      else text = `"${fault.character}" cannot be in a name: ${RULE}.`;
+    } else if (!fault) {
+      const stored = files.storedName(fileOfLine(lineSent));
+      if (program === 'builder' && stored) {
+        replaces = true;
+        text = `${stored} is stored here: Enter replaces it with this layout.`;
+      } else if (program === 'runner' && !stored) {
+        text = `There is no ${fileOfLine(lineSent)} here.`;
+      } else if (program === 'runner') {
+        text = `Enter loads ${stored}.`;
+      }
+    }
+    rule.textContent = text;
+    rule.classList.toggle('warning', warning || replaces);
+    if (enter) {
+      enter.disabled = program === 'builder' && fault !== null;
+      enter.querySelector('.word').textContent = replaces ? 'Replace' : 'Enter';
+      enter.setAttribute('aria-label', replaces ? `Enter: replace ${files.storedName(fileOfLine(lineSent))}` : 'Enter');
+    }
   }
 
   function builderControls() {
@@ -167,11 +217,14 @@ export function createControls(sendKey) {
       t.setAttribute('aria-label', `Train ${train}`);
       const speed = element('output', 'speed', '+0');
       speed.setAttribute('aria-label', `Train ${train} speed`);
+      const doing = element('span', 'doing');
+      doing.setAttribute('aria-live', 'polite');
       t.append(keyButton(`F${2 * train - 1}`, '+', `F${2 * train - 1}`, `Train ${train} faster (F${2 * train - 1})`,
                          { className: 'faster' }),
-               element('span', 'train', `Train ${train}`), speed,
+               element('span', 'train', `${train}:`), speed,
                keyButton(`F${2 * train}`, '−', `F${2 * train}`, `Train ${train} slower (F${2 * train})`,
-                         { className: 'slower' }));
+                         { className: 'slower' }),
+               doing);
       throttles.push(t);
     }
     const switches = element('div', 'switch-keys');
@@ -188,7 +241,7 @@ export function createControls(sendKey) {
       ], 'Diskette drive'),
       lineGroup('runner'),
       group('running', 'throttles', throttles, 'Throttles'),
-      group('running', 'switches', [element('span', 'title', 'Switches'), switches], 'Switches'),
+      group('running', 'switches', [switches], 'Switches'),
       group('running', 'actions', [keyButton('Esc', 'Esc', 'Menu', 'Stop and go back to the menu (Esc)',
                                              { className: 'danger wide' })]),
     ];
@@ -296,39 +349,85 @@ export function createControls(sendKey) {
     }
   }
 
-  function updateThrottles(trains) {
+  // What a train does, in a word beside its throttle, and in full.
+  const DOING = {
+    stopped: ['stands', 'stands still'],
+    runs: ['runs', 'runs'],
+    waits: ['waits', 'waits: the track ahead is held by a train'],
+    deadEnd: ['dead end', 'stands at a dead end: send it back'],
+    offRoute: ['off track', 'has a car off the track: it cannot move'],
+  };
+
+  function updateThrottles(trains, states) {
     for (const t of panel.querySelectorAll('.throttle')) {
-      const speed = trains ? trains[Number(t.dataset.train) - 1] : null;
+      const train = Number(t.dataset.train);
+      const speed = trains ? trains[train - 1] : null;
       const present = speed !== null && speed !== undefined;
+      const state = present && states ? states[train - 1] : null;
       t.classList.toggle('absent', !present);
       for (const b of t.querySelectorAll('button')) b.disabled = !present;
       t.querySelector('.speed').textContent = present ? (speed < 0 ? '-' : '+') + Math.abs(speed) : '—';
-      t.title = present ? '' : `Train ${t.dataset.train} is not on this layout`;
+      t.title = present ? '' : `Train ${train} is not on this layout`;
+      const [word, words] = DOING[state] || ['', ''];
+      const doing = t.querySelector('.doing');
+      doing.textContent = word;
+      doing.title = word ? `Train ${train} ${words}` : '';
+      t.dataset.doing = state || '';
+      // At a dead end, the key that turns the train round sends it back at
+      // the same speed: the slower key for a train going forward, the
+      // faster one for a train going backwards, twice its speed's times.
+      for (const b of t.querySelectorAll('button')) {
+        const back = state === 'deadEnd' && speed !== 0 && b.classList.contains(speed > 0 ? 'slower' : 'faster');
+        b.classList.toggle('back', back);
+        b.querySelector('.word').textContent = back ? 'back' : b.dataset.key;
+        if (back) {
+          b.dataset.times = String(2 * Math.abs(speed));
+          b.setAttribute('aria-label', `Send train ${train} back (${b.dataset.key} ${2 * Math.abs(speed)} times)`);
+        } else {
+          delete b.dataset.times;
+          b.setAttribute('aria-label', `Train ${train} ${b.classList.contains('faster') ? 'faster' : 'slower'} ` +
+                                       `(${b.dataset.key})`);
+        }
+      }
     }
   }
+
+  const SIDE = { left: 'left', right: 'right', straight: 'on' };
 
   function updateSwitches(switches) {
     const list = switches || [];
     const keys = list.map((s) => `${s.key}${s.x},${s.y}`).join(' ');
-    if (keys === switchKeys) return;
-    switchKeys = keys;
     const box = $('switch-keys');
-    box.replaceChildren();
-    for (const s of list) {
-      const b = keyButton(s.key, s.key, '', `Switch ${s.key}`, { className: 'switch' });
-      b.switchPoint = { x: s.x, y: s.y };
-      box.append(b);
+    if (keys !== switchKeys) {
+      switchKeys = keys;
+      box.replaceChildren();
+      for (const s of list) {
+        const b = keyButton(s.key, s.key, ' ', `Switch ${s.key}`, { className: 'switch' });
+        b.switchPoint = { x: s.x, y: s.y };
+        box.append(b);
+      }
+      if (list.length === 0) box.append(element('span', 'hint', 'This layout has no switches.'));
+      const help = $('help-switches');
+      if (help) help.textContent = list.length === 0 ? '(none on this route)' : list.map((s) => s.key).join(', ');
     }
-    if (list.length === 0) box.append(element('span', 'hint', 'This layout has no switches.'));
-    const help = $('help-switches');
-    if (help) help.textContent = list.length === 0 ? '(none on this route)' : list.map((s) => s.key).join(', ');
+    // Which way each is set: the arrow of the way a train leaves the
+    // switch, and whether that turns left or right of the other way.
+    const buttons = box.querySelectorAll('button.switch');
+    list.forEach((s, i) => {
+      const b = buttons[i];
+      const way = `${headingArrow(s.heading)} ${SIDE[s.side] || ''}`.trim();
+      b.querySelector('.word').textContent = way;
+      b.dataset.side = s.side;
+      b.setAttribute('aria-label', `Switch ${s.key}, set ${s.side === 'straight' ? 'straight on' : `to the ${s.side}`} ` +
+                                   `(${s.key} throws it)`);
+    });
   }
 
   function update(view) {
     if (!view || view.program !== program) return;
     setPhase(view.phase);
     if (program === 'runner' && view.phase === 'running') {
-      updateThrottles(view.trains);
+      updateThrottles(view.trains, view.trainStates);
       updateSwitches(view.switches);
     }
     if (program === 'builder') {
@@ -365,7 +464,8 @@ export function createControls(sendKey) {
   }
 
   function activate(b) {
-    if (b.dataset.key) sendKey(b.dataset.key);
+    const times = b.dataset.times ? Number(b.dataset.times) : 1;
+    if (b.dataset.key) for (let i = 0; i < times; i++) sendKey(b.dataset.key);
     if (b.dataset.key === 'Enter') clearLine();
     if (b.dataset.key === 'Backspace' && lineSent.length > 0) {
       lineSent = lineSent.slice(0, -1);
@@ -454,7 +554,21 @@ export function createControls(sendKey) {
     placeRing,
     shown() { return !panel.hidden; },
     isLineInput(target) { return lineInput !== null && target === lineInput; },
-    lineEnded() { clearLine(); },
+    // Enter in the text field: false when the builder's name breaks the
+    // rule (the key is then held back: the field says why).
+    lineEnded() {
+      if (program === 'builder' && nameFault(lineSent) !== null) {
+        $('line-rule').classList.add('warning');
+        return false;
+      }
+      clearLine();
+      return true;
+    },
+    // The click the browser makes of a press handled elsewhere (the
+    // screen's) lands nowhere, as a key's own does.
+    swallowClick() { clickToSwallow = true; },
+    // A switch thrown from the screen: its ring for a moment.
+    markSwitch(sw) { showRing({ x: sw.x, y: sw.y }, 1500); },
   };
   applyWanted(wanted());
   return controls;

@@ -13,9 +13,9 @@
 // write) the programs still run on the folder in memory, and the page says
 // which files it could not keep.
 import { $ } from './dom.js';
-import { byName, isRouteName, sameName, baseOf } from './names.js';
+import { byName, isRouteName, routeExtension, sameName, baseOf } from './names.js';
 import { drawPicture } from './picture.js';
-import { DRIVE, files as pcFiles, routePicture } from './pc.js';
+import { DRIVE, checkRoute, files as pcFiles, routePicture } from './pc.js';
 
 // The route files of the page. page: what the page tells them, { state()
 // (loading, choice, running, ended, broken), setStatus(text) (the bar's
@@ -101,8 +101,17 @@ export function createFiles(page) {
   // drops the files another tab has deleted (unless this tab has changed
   // them since: then they are new files of this tab's).
   let lastTakenMs = -Infinity;
-  async function take() {
-    if (!database) return;
+  const TAKE_BUDGET_MS = 10;
+  // One take at a time, in the order they were asked for; each resolves
+  // with whether it changed any file here.
+  let taking = Promise.resolve(false);
+  function take() {
+    taking = taking.then(takeOnce, takeOnce);
+    return taking;
+  }
+
+  async function takeOnce() {
+    if (!database) return false;
     lastTakenMs = performance.now();
     // One request, so that the entries are of one moment: each file's key
     // is its name in capitals.
@@ -111,29 +120,43 @@ export function createFiles(page) {
       values = await storeRequest('readonly', (store) => store.getAll());
     } catch (error) {
       console.warn('TRAXEL: the stored files could not be read', error);
-      return;
+      return false;
     }
     const entries = values.filter((value) => value && typeof value.name === 'string')
       .map((value) => [value.name.toUpperCase(), value]);
     const stored = new Set();
+    let changed = false;
+    // The files here by key, read once; the page answers between parts of
+    // about TAKE_BUDGET_MS, however many files there are.
+    const local = new Map(routeFiles().map((name) => [name.toUpperCase(), name]));
+    let started = performance.now();
     for (const [key, value] of entries) {
+      if (performance.now() - started >= TAKE_BUDGET_MS) {
+        await new Promise((resolve) => setTimeout(resolve, 0));
+        started = performance.now();
+      }
       if (key === DEMOS_COPIED || !value || !isRouteName(value.name)) continue;
       stored.add(key);
       const data = new Uint8Array(value.data);
       if (sameBytes(known.get(key), data)) continue;
-      for (const local of routeFiles()) {
-        if (sameName(local, value.name) && local !== value.name) FS.unlink(DRIVE + '/' + local);
-      }
+      const here = local.get(key);
+      if (here !== undefined && here !== value.name) FS.unlink(DRIVE + '/' + here);
+      local.set(key, value.name);
       FS.writeFile(DRIVE + '/' + value.name, data);
       known.set(key, data);
       unkept.delete(key);
+      changed = true;
     }
     for (const [key, data] of [...known]) {
       if (stored.has(key)) continue;
       known.delete(key);
-      const local = storedName(key);
-      if (local && sameBytes(read(local), data)) FS.unlink(DRIVE + '/' + local);
+      const here = local.get(key);
+      if (here !== undefined && sameBytes(read(here), data)) {
+        FS.unlink(DRIVE + '/' + here);
+        changed = true;
+      }
     }
+    return changed;
   }
 
   // Why a write was refused, in a person's words.
@@ -249,6 +272,70 @@ export function createFiles(page) {
     return picture;
   }
 
+  // A picture takes the runner a few milliseconds to draw, so the list's
+  // pictures are drawn only as they come into view (or near it), a few at
+  // a time: never more than about DRAW_BUDGET_MS of them in one task, so
+  // that the page answers between two, however many files are stored.
+  const DRAW_BUDGET_MS = 10;
+  const toDraw = new Map();  // canvas in or near view whose picture is not drawn at its size -> its size, or null
+  let drawTimer = 0;
+  const observer = typeof IntersectionObserver === 'undefined' ? null : new IntersectionObserver((entries) => {
+    for (const entry of entries) {
+      if (entry.isIntersecting) toDraw.set(entry.target, entry.boundingClientRect);
+      else toDraw.delete(entry.target);
+    }
+    drawSoon();
+  }, { rootMargin: '200px 0px' });
+
+  function drawSoon() {
+    if (drawTimer === 0 && toDraw.size > 0) drawTimer = setTimeout(drawSome, 0);
+  }
+
+  function drawSome() {
+    drawTimer = 0;
+    const started = performance.now();
+    for (const [canvas, box] of toDraw) {
+      toDraw.delete(canvas);
+      if (!canvas.isConnected || page.state() !== 'choice') continue;
+      drawItemPicture(canvas, box);
+      if (performance.now() - started >= DRAW_BUDGET_MS) break;
+    }
+    drawSoon();
+  }
+
+  function drawItemPicture(canvas, box) {
+    const item = canvas.closest('li.route');
+    const name = item.dataset.name;
+    const picture = storedPicture(name);
+    if (picture) {
+      drawPicture(canvas, picture, box && box.width > 0 ? box : undefined);
+      return;
+    }
+    // The runner cannot load it: said, and nothing to share.
+    canvas.classList.add('none');
+    canvas.setAttribute('aria-label', `${name} cannot be loaded`);
+    item.querySelector('.size').textContent = `${sizeText(read(name).length)}; the runner cannot load it.`;
+    const share = item.querySelector('button.share');
+    if (share) share.disabled = true;
+  }
+
+  // A picture of the list is drawn (again) when it comes into view.
+  function watchPicture(canvas) {
+    if (observer) {
+      observer.unobserve(canvas);
+      observer.observe(canvas);
+    } else {
+      toDraw.set(canvas, null);
+    }
+  }
+
+  // Every picture of the list again (their size has changed).
+  function watchPictures() {
+    toDraw.clear();
+    for (const canvas of document.querySelectorAll('#route-list canvas.picture:not(.none)')) watchPicture(canvas);
+    drawSoon();
+  }
+
   // ---- The list ------------------------------------------------------------------------
 
   function message(text) { $('files-message').textContent = text; }
@@ -267,7 +354,14 @@ export function createFiles(page) {
 
   function sizeText(bytes) { return bytes === 1 ? '1 byte' : `${bytes.toLocaleString('en')} bytes`; }
 
+  // The list is made a part at a time, each in a task of about
+  // LIST_BUDGET_MS, so that a thousand files never hold the page up.
+  const LIST_BUDGET_MS = 12;
+  let listing = 0;  // the timer of the list's next part
+
   function listRoutes() {
+    clearTimeout(listing);
+    listing = 0;
     const list = $('route-list');
     list.replaceChildren();
     const names = routeFiles();
@@ -285,9 +379,26 @@ export function createFiles(page) {
       item.textContent = 'None yet: the builder writes one, or add one below.';
       list.append(item);
     }
-    for (const name of names) list.append(routeItem(name));
-    // Drawn once the list is on the screen, so that they never hold it up.
-    requestAnimationFrame(() => setTimeout(redrawPictures, 0));
+    toDraw.clear();
+    let next = 0;
+    const part = () => {
+      listing = 0;
+      if (page.state() !== 'choice') return;
+      const started = performance.now();
+      const items = document.createDocumentFragment();
+      const canvases = [];
+      do {
+        const item = routeItem(names[next++]);
+        items.append(item);
+        const canvas = item.querySelector('canvas.picture:not(.none)');
+        if (canvas) canvases.push(canvas);
+      } while (next < names.length && performance.now() - started < LIST_BUDGET_MS);
+      list.append(items);
+      canvases.forEach(watchPicture);
+      drawSoon();
+      if (next < names.length) listing = setTimeout(part, 0);
+    };
+    if (names.length > 0) part();
   }
 
   function routeItem(name) {
@@ -295,7 +406,9 @@ export function createFiles(page) {
     item.className = 'route';
     item.dataset.name = name;
     const size = FS.stat(DRIVE + '/' + name).size;
-    const shown = size === 0 ? null : storedPicture(name);
+    // Whether the runner can read it at all (its records, checked at once);
+    // its picture comes when it is in view.
+    const readable = size > 0 && checkRoute(read(name)) === 0;
 
     const picture = document.createElement('canvas');
     picture.className = 'picture';
@@ -313,7 +426,7 @@ export function createFiles(page) {
       note.textContent = 'Empty: a builder run that stopped before writing it.';
       picture.setAttribute('aria-label', `${name} is empty`);
       picture.classList.add('none');
-    } else if (shown === null) {
+    } else if (!readable) {
       note.textContent = `${sizeText(size)}; the runner cannot load it.`;
       picture.setAttribute('aria-label', `${name} cannot be loaded`);
       picture.classList.add('none');
@@ -331,23 +444,20 @@ export function createFiles(page) {
 
     const actions = document.createElement('div');
     actions.className = 'actions';
-    const share = button('Share', `Share ${name}`, () => page.share(name));
-    share.disabled = shown === null;
-    actions.append(share,
-                   button('Download', `Download ${name}`, () => download(name)),
-                   button('Delete', `Delete ${name}`, () => confirmDelete(item, name)));
+    if (size > 0) {
+      const share = button('Share', `Share ${name}`, () => page.share(name));
+      share.classList.add('share');
+      share.disabled = !readable;
+      actions.append(share, button('Download', `Download ${name}`, () => download(name)));
+    }
+    // An empty file holds nothing to share or keep: only Delete.
+    actions.append(button('Delete', `Delete ${name}`, () => confirmDelete(item, name)));
     item.append(picture, about, actions);
     return item;
   }
 
   function redrawPictures() {
-    if (page.state() !== 'choice') return;
-    for (const item of document.querySelectorAll('#route-list li.route')) {
-      const canvas = item.querySelector('canvas.picture');
-      if (canvas.classList.contains('none')) continue;
-      const picture = storedPicture(item.dataset.name);
-      if (picture) drawPicture(canvas, picture);
-    }
+    if (page.state() === 'choice') watchPictures();
   }
 
   function download(name) {
@@ -414,7 +524,7 @@ export function createFiles(page) {
 
   async function upload(file) {
     if (!isRouteName(file.name)) {
-      message(`"${file.name}" is not a route file's name: 1 to 8 letters or digits, then .RR.`);
+      message(`"${file.name}" is not a route file's name: 1 to 8 letters or digits, then ${routeExtension()}.`);
       return;
     }
     if (file.size > MAX_UPLOAD_BYTES) {
@@ -436,7 +546,7 @@ export function createFiles(page) {
 
   if (channel) {
     channel.onmessage = () => {
-      if (page.state() === 'choice') take().then(() => { if (page.state() === 'choice') listRoutes(); });
+      if (page.state() === 'choice') take().then((changed) => { if (changed && page.state() === 'choice') listRoutes(); });
     };
   }
 
@@ -481,7 +591,9 @@ export function createFiles(page) {
     // deleted files meanwhile.
     showList() {
       listRoutes();
-      take().then(() => { if (page.state() === 'choice') listRoutes(); });
+      // (Taken a moment ago when the page has just opened.)
+      if (performance.now() - lastTakenMs < 1000) return;
+      take().then((changed) => { if (changed && page.state() === 'choice') listRoutes(); });
     },
 
     // A program starts: the offer to undo a deletion ends.

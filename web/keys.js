@@ -30,6 +30,15 @@ export class KeyTable {
     }
     return null;
   }
+
+  // The name of a key ([character code, scan code]): its character when it
+  // types a printable one, else its name in the table ('Right', 'F1',
+  // 'Esc'); null for a key of neither.
+  nameOf(key) {
+    if (key[0] >= 32 && key[0] < 127) return String.fromCharCode(key[0]);
+    for (const [name, named] of this.named) if (named[0] === key[0] && named[1] === key[1]) return name;
+    return null;
+  }
 }
 
 // The keypad by physical key, whatever NumLock says (the grey cursor keys

@@ -7,7 +7,7 @@
 // name with the extension RR), the size before and after decompression
 // (never more than the largest route file the runner reads), and the
 // records as the runner reads them.
-import { isRouteName } from './names.js';
+import { isRouteName, routeExtension } from './names.js';
 
 const FORMAT = 'gzip';
 
@@ -99,7 +99,7 @@ export async function readLink(fragment, route) {
   const name = fields.get('route') || '';
   const text = fields.get('data');
   if (!isRouteName(name)) {
-    throw new LinkError('it does not name a route file (1 to 8 characters DOS allows, then .RR)');
+    throw new LinkError(`it does not name a route file (1 to 8 characters DOS allows, then ${routeExtension()})`);
   }
   if (text === null || text.length === 0) throw new LinkError('it carries no layout');
   if (text.length > most) throw new LinkError('it is longer than any layout\'s link');

@@ -1,8 +1,19 @@
 // Route files' names as DOS takes them: a base of 1 to 8 characters DOS
-// allows and the extension RR, in any case; two names that differ only in
-// case name one file.
+// allows and the programs' extension (RR), in any case; two names that
+// differ only in case name one file.
 
-const EXTENSION = '.RR';
+// The extension with its dot, as the programs give it once the PC has
+// started (traxel_route_extension); RR until then.
+let EXTENSION = '.RR';
+let extensionPattern = /^([^.]{1,8})\.RR$/i;
+
+export function setRouteExtension(extension) {
+  EXTENSION = '.' + extension;
+  extensionPattern = new RegExp(`^([^.]{1,8})\\.${extension.replace(/[^A-Za-z0-9]/g, '\\$&')}$`, 'i');
+}
+
+// The extension with its dot: '.RR'.
+export function routeExtension() { return EXTENSION; }
 
 export function validNameChar(ch) {
   const code = ch.charCodeAt(0);
@@ -10,7 +21,7 @@ export function validNameChar(ch) {
 }
 
 export function isRouteName(name) {
-  const match = /^([^.]{1,8})\.rr$/i.exec(name);
+  const match = extensionPattern.exec(name);
   return match !== null && [...match[1]].every(validNameChar);
 }
 
@@ -38,3 +49,23 @@ export function freeName(name, taken) {
   }
   return null;
 }
+
+// What is wrong with a line typed as a layout's or route's name, for the
+// words beside the name field before Enter: null for a name the programs
+// take as a file's (1 to 8 characters DOS allows in a name, after an
+// optional drive A: to D:), else { fault, character } with fault 'empty',
+// 'long' (more than 8 characters), 'space' or 'character' (one DOS refuses,
+// which character gives).
+export function nameFault(line) {
+  const name = line.replace(/^[A-Da-d]:/, '');
+  if (name.length === 0) return { fault: 'empty' };
+  const blank = [...name].find((ch) => ch === ' ');
+  if (blank) return { fault: 'space', character: ' ' };
+  const refused = [...name].find((ch) => !validNameChar(ch));
+  if (refused) return { fault: 'character', character: refused };
+  if (name.length > 8) return { fault: 'long' };
+  return null;
+}
+
+// The file a name typed on a drive names: its base without the drive.
+export function fileOfLine(line) { return line.replace(/^[A-Da-d]:/, '') + EXTENSION; }

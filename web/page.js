@@ -8,14 +8,20 @@
 // screen on a canvas), files.js (the route files in the browser's storage,
 // with their pictures), share.js (layouts shared by link) and controls.js
 // (the keys on the screen for touch and pointer, the list of keys, the ring
-// that marks a switch).
-import { $ } from './dom.js';
+// that marks a switch), finger.js (the screen answers a finger) and
+// overlay.js (what the page draws over the screen: the cursor's marker,
+// the switches' labels, the flash of a refused key).
+import { $, element } from './dom.js';
 import { KeyTable, pcKey } from './keys.js';
 import { linkFor } from './link.js';
+import { baseOf, fileOfLine, setRouteExtension } from './names.js';
 import * as pc from './pc.js';
+import { whyRefused } from './refusal.js';
 import { screen } from './screen.js';
 import { createControls } from './controls.js';
 import { createFiles } from './files.js';
+import { createFinger } from './finger.js';
+import { createOverlay } from './overlay.js';
 import { createShare, isLink } from './share.js';
 
 const params = new URLSearchParams(location.search);
@@ -68,8 +74,16 @@ const pcPage = {
   busyMs: 0,       // time spent running the PC, between sleeps
   awakeSinceMs: 0,
   view: {},        // what the program waits for, as the PC model tells it
+  // A key that went to the program alone while it had nothing to do, with
+  // the view it left: once the program has taken it, the page tells
+  // whether it did anything (see refusal.js).
+  watched: null,   // { key, before }
+  crowded: false,  // more than one key went since the program last had nothing to do
 
+  // A key typed or pressed on the page; the finger's keys come through
+  // pushKeys.
   pushKey(ch, scan) {
+    finger.otherKey(ch, scan);
     const item = [0, ch | (scan << 8), 0];
     if (virtualClock) {
       this.staged.push(item);
@@ -78,16 +92,38 @@ const pcPage = {
     // Keys the program has not taken yet wait here, as many as the PC's
     // own buffer holds; more are lost, as on the PC.
     if (this.queue.length >= 15) return;
-    this.queue.push(item);
+    this.enqueue([item]);
+  },
+
+  // The keys of a finger's path, all of them: one gesture, like a key
+  // script's line, is never cut by the PC's buffer (the host hands them on
+  // as the program takes them).
+  pushKeys(keys) {
+    const items = keys.map(([ch, scan]) => [0, ch | (scan << 8), 0]);
+    if (virtualClock) this.staged.push(...items);
+    else this.enqueue(items);
+  },
+
+  enqueue(items) {
+    const keys = items.filter(([kind]) => kind === 0);
+    if (keys.length > 0) {
+      const alone = keys.length === 1 && this.idle && !this.crowded && !this.queue.some(([kind]) => kind === 0);
+      this.watched = alone ? { key: [keys[0][1] & 0xff, keys[0][1] >> 8], before: this.view } : null;
+      if (!alone) this.crowded = true;
+    }
+    this.queue.push(...items);
     this.wakeUp();
   },
 
+  // Keys sent that the program has not taken yet.
+  keysWaiting() { return this.queue.length + this.staged.length; },
+
   // Virtual clock: hands the staged keys to the host, then item.
   release(item) {
-    this.queue.push(...this.staged);
+    const items = this.staged;
     this.staged = [];
-    if (item) this.queue.push(item);
-    this.wakeUp();
+    if (item) items.push(item);
+    this.enqueue(items);
   },
 
   takeInput(heap32, at, capacity) {
@@ -117,6 +153,7 @@ const pcPage = {
         this.timer = setTimeout(() => this.wakeUp(), Math.max(0, deadlineMs - performance.now()));
       } else {
         this.idle = true;
+        this.tookEveryKey();
         this.settle();
       }
     });
@@ -142,11 +179,31 @@ const pcPage = {
     waiters.forEach((resolve) => resolve());
   },
 
+  // The program has taken every key and has nothing to do: where the
+  // builder's cursor is, and whether a key watched did anything.
+  tookEveryKey() {
+    if (this.keysWaiting() > 0) return;
+    finger.sync(this.view);
+    const watched = this.watched;
+    this.watched = null;
+    this.crowded = false;
+    if (!watched) return;
+    const name = keyTable.nameOf(watched.key);
+    const why = name === null ? null : whyRefused(name, watched.before, this.view);
+    if (why) overlay.refuse(why);
+  },
+
   show(bytes, litColours, unlit, view) {
     if (this.firstShowMs === 0) this.firstShowMs = performance.now();
     screen.show(bytes, litColours, unlit);
+    this.viewChanged(view);
+  },
+
+  viewChanged(view) {
     this.view = view;
+    if (view.program) lastView = view;
     controls.update(view);
+    overlay.update(view);
   },
 
   snapshot() {
@@ -154,7 +211,10 @@ const pcPage = {
     if (waiter) waiter(screen.bits());
   },
 
-  beep(frequencyHz, lengthMs) { beep(frequencyHz, lengthMs); },
+  beep(frequencyHz, lengthMs) {
+    beep(frequencyHz, lengthMs);
+    overlay.refuse();
+  },
   filesClosed() { files.save(); },
 
   logEvent(line) {
@@ -178,9 +238,12 @@ function sendKey(name) {
 
 // ---- The page ----------------------------------------------------------------
 
-const TITLES = { builder: 'TRAXEL Railroad Route Builder', runner: 'TRAXEL Railroad' };
+// The programs' titles, as their windows show them (from the PC once it
+// has started).
+const TITLES = { builder: '', runner: '' };
 let state = 'loading';  // loading, choice, running, ended, broken
 let current = '';
+let lastView = {};      // the running program's last view
 
 // The bar's message; plain: only the program's name, which a narrow bar
 // leaves out.
@@ -193,10 +256,33 @@ function setStatus(text, plain = false) {
 // the demo routes come in, while the WebAssembly loads.
 const files = createFiles({ state: () => state, setStatus, share: (name) => share.offer(name) });
 const share = createShare(files, () => showChoice(''));
-const controls = createControls(sendKey);
-screen.onFit = () => controls.placeRing();
+const controls = createControls(sendKey, { storedName: (name) => files.storedName(name) });
+const overlay = createOverlay(screen.canvas);
+const finger = createFinger(screen.canvas, {
+  state: () => state,
+  view: () => pcPage.view,
+  keysWaiting: () => pcPage.keysWaiting(),
+  pushKeys: (keys) => pcPage.pushKeys(keys),
+  // A tap where any key goes on: the builder's title, or the end of a
+  // program that asks for a key to go back.
+  goOn() {
+    if (state === 'ended') showChoice('');
+    else sendKey('Enter');
+  },
+  throwSwitch(sw) {
+    sendKey(sw.key);
+    controls.markSwitch(sw);
+  },
+  swallowClick: () => controls.swallowClick(),
+});
+screen.onFit = () => {
+  controls.placeRing();
+  overlay.fit();
+};
 
-function showChoice(note) {
+// The choice; note: what the last program did, and what can follow it
+// ({ label, name (its accessible name), run }, a button beside the note).
+function showChoice(note, next = null) {
   state = 'choice';
   document.title = 'TRAXEL Railroad';
   document.body.classList.remove('running');
@@ -204,13 +290,24 @@ function showChoice(note) {
   $('loading').hidden = true;
   $('machine').hidden = true;
   $('choice').hidden = false;
-  $('last-run').textContent = note || '';
+  const lastRun = $('last-run');
+  lastRun.textContent = note || '';
   files.showList();
   $('start-' + (current || 'builder')).focus();
+  if (next) {
+    const b = element('button', 'next', next.label);
+    b.type = 'button';
+    if (next.name) b.setAttribute('aria-label', next.name);
+    b.addEventListener('click', next.run);
+    lastRun.append(' ', b);
+    b.focus();
+  }
   pcPage.settle();
 }
 
-async function start(program) {
+// Starts a program; keys: names of keys it is given at once, as if typed
+// (the runner's R, a route's name and Enter).
+async function start(program, keys = []) {
   if (state !== 'choice') return;
   state = 'running';
   current = program;
@@ -221,10 +318,14 @@ async function start(program) {
   setStatus(program === 'builder' ? 'Builder' : 'Runner', true);
   files.leaveList();
   Object.assign(pcPage, { queue: [], staged: [], events: [], leave: false, firstShowMs: 0, endMessage: '',
-                          awakeSinceMs: performance.now(), view: {} });
+                          awakeSinceMs: performance.now(), view: {}, watched: null, crowded: false });
+  lastView = {};
+  finger.reset();
+  overlay.clear();
   controls.start(program);
   screen.fit();
   screen.canvas.focus();
+  keys.forEach(sendKey);
   await files.takeIfStale();
 
   const name = program === 'builder' ? 'The builder' : 'The runner';
@@ -242,15 +343,33 @@ async function start(program) {
     return;
   }
   controls.stop();
+  overlay.clear();
+  finger.reset();
   await files.save();
   if (status === 0) {
-    showChoice(`${name} has ended.`);
+    const saved = program === 'builder' && !pcPage.leave ? savedRoute(lastView) : null;
+    if (saved) {
+      // The runner's own keys: R, the name, Enter.
+      showChoice(`Saved as ${saved}.`, { label: 'Run it', name: `Run ${saved}`, run: () => start('runner', ['R', ...baseOf(saved), 'Enter']) });
+    } else {
+      showChoice(`${name} has ended.`);
+    }
     return;
   }
   state = 'ended';
   const why = pcPage.endMessage ? `: ${pcPage.endMessage}` : '';
-  setStatus(`${name} ended with status ${status}${why}. Press a key to go back.`);
+  setStatus(`${name} ended with status ${status}${why}. Tap the screen or press a key to go back.`);
   pcPage.settle();
+}
+
+// The route file the builder wrote when it ended by itself: from placing
+// trains (or laying track) it ends only once it has written the file; from
+// the sketch, Esc stops it with nothing written.
+function savedRoute(view) {
+  if (view.program !== 'builder' || (view.phase !== 'placing' && view.phase !== 'busy') || !view.name) return null;
+  const stored = files.storedName(fileOfLine(view.name));
+  if (!stored || files.read(stored).length === 0) return null;
+  return stored;
 }
 
 function leave() {
@@ -306,7 +425,7 @@ document.addEventListener('keydown', (event) => {
   if (key === null) return;
   if (inLine && (key[0] >= 32 || event.key === 'Backspace')) return;
   event.preventDefault();
-  if (inLine && event.key === 'Enter') controls.lineEnded();
+  if (inLine && event.key === 'Enter' && !controls.lineEnded()) return;
   pcPage.pushKey(key[0], key[1]);
 }, true);
 
@@ -373,6 +492,10 @@ const timing = { runtimeMs: 0, readyMs: 0 };  // ms from the start of the page's
 pc.startPc(pcPage).then(() => {
   timing.runtimeMs = performance.now();
   keyTable = new KeyTable(pc.keyTableText());
+  setRouteExtension(pc.routeExtension());
+  TITLES.builder = pc.programTitle(0);
+  TITLES.runner = pc.programTitle(1);
+  finger.setDirections(pc.builderDirectionKeys());
   ready();
 }, (error) => {
   console.error('TRAXEL: the PC could not be loaded', error);
@@ -414,6 +537,11 @@ window.traxel = {
     });
   },
   screenBits() { return screen.bits(); },
+  // What the page draws over the screen, on or off.
+  get overlay() { return overlay.shown; },
+  set overlay(on) { overlay.shown = on; },
+  // The bytes of a stored file (any case of its name).
+  fileBytes(name) { return Array.from(files.read(files.storedName(name) || name)); },
   // The share link of a stored file, as Share gives it.
   shareLink(name) { return linkFor(location.origin + location.pathname, name, files.read(name)); },
   litColours(top, bottom) { return screen.litColours(top, bottom); },

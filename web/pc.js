@@ -74,3 +74,13 @@ export function routePicture(directory, base) {
   if (at === 0) return null;
   return { lit: pc.HEAPU32[at >> 2], unlit: pc.HEAPU32[(at >> 2) + 1], bits: pc.HEAPU8.slice(at + 8, at + 8 + 16000) };
 }
+
+// The route file's extension without its dot ("RR").
+export function routeExtension() { return pc.ccall('traxel_route_extension', 'string', [], []); }
+
+// The title of program 0 (the builder) or 1 (the runner), as their windows
+// show it.
+export function programTitle(program) { return pc.ccall('traxel_program_title', 'string', ['number'], [program]); }
+
+// The builder's eight directions and their keypad keys (see gesture.js).
+export function builderDirectionKeys() { return pc.ccall('traxel_builder_direction_keys', 'string', [], []); }

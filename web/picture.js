@@ -42,17 +42,18 @@ export function pictureLit(bits, width, height) {
 }
 
 // Draws a picture ({ bits, lit, unlit }: the colours as 0xRRGGBB) on its
-// canvas at the canvas's size in device pixels.
-export function drawPicture(canvas, picture) {
+// canvas at the canvas's size in device pixels. box: the canvas's size on
+// the page when the caller knows it (an IntersectionObserver's entry gives
+// it without making the browser lay the page out again).
+export function drawPicture(canvas, picture, box = canvas.getBoundingClientRect()) {
   const lit = rgba(picture.lit);
   const unlit = rgba(picture.unlit);
-  const box = canvas.getBoundingClientRect();
   if (box.width === 0 || box.height === 0) return;
   const ratio = window.devicePixelRatio || 1;
   const width = Math.max(1, Math.round(box.width * ratio));
   const height = Math.max(1, Math.round(box.height * ratio));
-  canvas.width = width;
-  canvas.height = height;
+  if (canvas.width !== width) canvas.width = width;
+  if (canvas.height !== height) canvas.height = height;
   const context = canvas.getContext('2d', { alpha: false });
   const image = context.createImageData(width, height);
   const pixels = new Uint32Array(image.data.buffer);

@@ -56,6 +56,11 @@ EM_JS(void, traxel_page_show, (const uint8_t* bytes, const uint32_t* litColours,
                          HEAPU32.subarray(litColours >> 2, (litColours >> 2) + 2000), unlitColour,
                          JSON.parse(UTF8ToString(view)));
 });
+// What the program waits for has changed while its screen has not (a key
+// it took and refused, a train that came to wait): the view alone.
+EM_JS(void, traxel_page_view, (const char* view), {
+  Module.traxelPage.viewChanged(JSON.parse(UTF8ToString(view)));
+});
 EM_JS(void, traxel_page_snapshot, (), {
   Module.traxelPage.snapshot();
 });
@@ -132,13 +137,17 @@ const char* placementName(builder::Placement placement) {
 // What the builder waits for, from its view: "title" (any key), "name" (a
 // line), "sketch", "placing", or "busy" (laying track and writing: it
 // reads no key); whether the pen is down; the cursor's cell and its pixel
-// point (null outside the sketch and placement); while placing, the train
-// of the last train key, what that key would do at the cursor ("fits",
-// "noTrack", "noRoom") and the cell of each placed train's lead car.
+// point (null outside the sketch and placement); the layout's name once
+// accepted ("" before); while placing, the train of the last train key,
+// what that key would do at the cursor ("fits", "noTrack", "noRoom"), the
+// cell of each placed train's lead car, and the cells with track (a number
+// a row, rows 1 to 24, bit c - 1 for column c).
 std::string builderView(const pc::Pc&) {
   const builder::View v = builder::liveView();
   std::string out = std::string("{\"program\":\"builder\",\"phase\":\"") + builderPhaseName(v.phase) +
-                    "\",\"pen\":" + (v.penDown ? "1" : "0") + ",\"moves\":" + std::to_string(v.moves) + ",\"cursor\":";
+                    "\",\"pen\":" + (v.penDown ? "1" : "0") + ",\"moves\":" + std::to_string(v.moves) + ",\"name\":";
+  appendJsonName(out, v.layoutName);
+  out += ",\"cursor\":";
   if (v.cursorColumn == 0) {
     out += "null";
   } else {
@@ -154,6 +163,11 @@ std::string builderView(const pc::Pc&) {
     if (train > 1) out += ',';
     out += !place.placed ? std::string("null")
                          : "{\"column\":" + std::to_string(place.column) + ",\"row\":" + std::to_string(place.row) + "}";
+  }
+  out += "],\"track\":[";
+  for (int row = 1; row <= builder::kRows; ++row) {
+    if (row > 1) out += ',';
+    out += std::to_string(v.trackRows[row]);  // 40 bits: a number JSON carries exactly
   }
   return out + "]}";
 }
@@ -195,8 +209,9 @@ const char* switchSideName(runner::SwitchSide side) {
 // not on the layout) and what it does ("stopped", "runs", "waits" for
 // track held ahead, "deadEnd", "offRoute"; null when not on the layout),
 // and each switch of the route loaded: the key that throws it, its point on
-// the screen, whether it is thrown, the heading (1 to 8) of the route set
-// and the side that route turns to.
+// the screen, whether it is thrown, the heading (1 to 8) of the route set,
+// the side that route turns to, and the top-left pixel of its label's
+// glyph on the screen (null when the runner drew none).
 std::string runnerView(const pc::Pc&) {
   const runner::View v = runner::liveView();
   std::string out = std::string("{\"program\":\"runner\",\"phase\":\"") + runnerPhaseName(v.phase) + "\",\"route\":";
@@ -223,7 +238,10 @@ std::string runnerView(const pc::Pc&) {
     appendJsonChar(out, sw.key);
     out += ",\"x\":" + std::to_string(sw.x) + ",\"y\":" + std::to_string(sw.y) +
            ",\"thrown\":" + (sw.thrown ? "1" : "0") + ",\"heading\":" + std::to_string(sw.heading) +
-           ",\"side\":\"" + switchSideName(sw.side) + "\"}";
+           ",\"side\":\"" + switchSideName(sw.side) + "\",\"glyph\":" +
+           (sw.glyphDrawn ? "{\"x\":" + std::to_string(sw.glyphX) + ",\"y\":" + std::to_string(sw.glyphY) + "}"
+                          : std::string("null")) +
+           "}";
   }
   return out + "]}";
 }
@@ -236,6 +254,15 @@ class BrowserPage : public host::web::Page {
   double nowMs() override { return traxel_page_now(); }
 
   void takeInput(std::deque<host::web::PageInput>& into) override {
+    // Called at every wait point: a view that changed without the screen
+    // goes to the page before it sends more.
+    if (machine_ != nullptr) {
+      std::string view = currentView();
+      if (view != shownView_) {
+        shownView_ = std::move(view);
+        traxel_page_view(shownView_.c_str());
+      }
+    }
     constexpr int kBatch = 32;
     int32_t words[kBatch * 3];
     for (;;) {
@@ -259,15 +286,14 @@ class BrowserPage : public host::web::Page {
   bool leaveRequested() override { return traxel_page_leave_requested() != 0; }
   void sleep(double deadlineMs) override { traxel_page_sleep(deadlineMs); }
   void show(const pc::Screen& screen) override {
-    std::string view = "{}";
-    if (machine_ != nullptr) view = program_ == ProgramNumber::builder ? builderView(*machine_) : runnerView(*machine_);
+    shownView_ = machine_ != nullptr ? currentView() : std::string("{}");
     uint32_t colours[pc::kTextRows][pc::kTextColumns];
     for (int row = 0; row < pc::kTextRows; ++row) {
       for (int column = 0; column < pc::kTextColumns; ++column) {
         colours[row][column] = screen.litColour(row * kCellHeight, column);
       }
     }
-    traxel_page_show(screen.bytes(), &colours[0][0], pc::kBlackRgb, view.c_str());
+    traxel_page_show(screen.bytes(), &colours[0][0], pc::kBlackRgb, shownView_.c_str());
   }
   void snapshot() override { traxel_page_snapshot(); }
   void beep(int frequencyHz, double lengthMs) override { traxel_page_beep(frequencyHz, lengthMs); }
@@ -277,8 +303,13 @@ class BrowserPage : public host::web::Page {
   }
 
  private:
+  std::string currentView() const {
+    return program_ == ProgramNumber::builder ? builderView(*machine_) : runnerView(*machine_);
+  }
+
   ProgramNumber program_;
   const pc::Pc* machine_ = nullptr;
+  std::string shownView_;  // the view the page has last been given
 };
 
 // The largest route file the runner reads whole: the most track records, the

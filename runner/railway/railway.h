@@ -48,6 +48,10 @@ char switchKeyOfLabel(uint8_t label);
 // The switch end the key of `label` acts on: the one its registry slot
 // names, in the route loaded; kNoEnd when the route has no such switch.
 EndRef switchOfLabel(const RunnerState& s, uint8_t label);
+// Where drawSwitch put the label glyph of the switch end: its top-left
+// pixel; false when it drew none (no glyph placement for the end's
+// headings, or a label without a slot).
+bool switchGlyphPoint(const RunnerState& s, EndRef end, int& x, int& y);
 
 // Motion: one step of the train whose lead car is given.
 void stepTrain(RunnerState& s, pc::Pc& pc, CarRef leadCar);

@@ -200,13 +200,25 @@ void drawSwitch(RunnerState& s, pc::Pc& pc, EndRef ref) {
 
   toggleIndicator(pc.screen(), end, heading, 0, 2);
 
-  if (!hasSlot(end.label) || main == 0) return;
+  int x = 0;
+  int y = 0;
+  if (switchGlyphPoint(s, ref, x, y)) drawGlyph(pc.screen(), end.label, x, y);
+}
+
+bool switchGlyphPoint(const RunnerState& s, EndRef ref, int& x, int& y) {
+  if (!isEndInRoute(s, ref)) return false;
+  const TrackEnd& end = endAt(s, ref);
+  const int main = headingOf(s, end.link);
+  const int branch = headingOf(s, end.branch);
+  if (!hasSlot(end.label) || main == 0) return false;
   for (const GlyphPlace& place : kGlyphPlace[main]) {
     if (place.branch == branch) {
-      drawGlyph(pc.screen(), end.label, end.x + place.at.x, end.y + place.at.y);
-      return;
+      x = end.x + place.at.x;
+      y = end.y + place.at.y;
+      return true;
     }
   }
+  return false;
 }
 
 uint8_t switchLabelOfKey(uint8_t ch) { return labelOfKey(ch); }

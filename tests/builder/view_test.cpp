@@ -151,4 +151,47 @@ TEST(BuilderView, TrainsPlacedAndWhyAKeyDidNothing) {
   }
 }
 
+// The layout's name from the sketch on, as accepted (case and a drive
+// prefix kept), and while placing the cells that have track.
+TEST(BuilderView, LayoutNameAndTheCellsWithTrack) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int status;
+    const char* layoutName;
+  };
+  const Case cases[] = {
+      {"Title", "", 3, ""},
+      {"NameBeingTyped", "<Space>TOW", 3, ""},
+      {"Sketch", kToTheSketch, 3, "TOWN"},
+      {"CaseAndDriveKept", "<Space>b:Town<Enter>", 3, "b:Town"},
+      {"BlanksDropped", "<Space>  town  <Enter>", 3, "town"},
+      {"Placing", kToPlacing, 3, "TOWN"},
+      {"Written", kToPlacing + ":", 0, "TOWN"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Stop stop = runUntilTheKeysEnd(c.keys, std::string("builder-view-name-") + c.name);
+    ASSERT_EQ(stop.status, c.status);
+    EXPECT_STREQ(stop.view().layoutName, c.layoutName);
+  }
+
+  // The line from (1, 1) to (11, 1), and a diagonal from (11, 1) to (13, 3)
+  // drawn with the pen; a pen-up move to (13, 5) lays none.
+  std::string line;
+  for (int i = 0; i < 10; ++i) line += "<Right>";
+  const Stop stop = runUntilTheKeysEnd(kToTheSketch + "D" + line + "<PgDn><PgDn>U<Down><Down>:", "builder-view-track");
+  ASSERT_EQ(stop.status, 3);
+  const View v = stop.view();
+  ASSERT_EQ(v.phase, Phase::placing);
+  EXPECT_EQ(v.trackRows[1], 0x7FFu);  // columns 1 to 11
+  EXPECT_EQ(v.trackRows[2], uint64_t{1} << 11);
+  EXPECT_EQ(v.trackRows[3], uint64_t{1} << 12);
+  for (int row = 4; row <= builder::kRows; ++row) EXPECT_EQ(v.trackRows[row], 0u) << row;
+
+  // Nothing while sketching.
+  const Stop sketching = runUntilTheKeysEnd(kToTheSketch + "D<Right><Right>", "builder-view-track-sketch");
+  for (int row = 1; row <= builder::kRows; ++row) EXPECT_EQ(sketching.view().trackRows[row], 0u) << row;
+}
+
 }  // namespace

@@ -180,6 +180,10 @@ TEST_F(RunnerSwitchView, KeyPointAndTheRouteSet) {
   EXPECT_FALSE(v.switches[0].thrown);
   EXPECT_EQ(v.switches[0].heading, 1);
   EXPECT_EQ(v.switches[0].side, SwitchSide::left);
+  // Main heading east, branch south-east: the glyph 12 right of the point, 1 down.
+  EXPECT_TRUE(v.switches[0].glyphDrawn);
+  EXPECT_EQ(v.switches[0].glyphX, 68 + 12);
+  EXPECT_EQ(v.switches[0].glyphY, 36 + 1);
 
   throwKey('a');
   v = runner::viewOf(s());

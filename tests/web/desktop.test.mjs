@@ -41,7 +41,7 @@ describe('the page in a desktop browser', () => {
     const compared = await replay(page, env.builderItems, env.work);
     await waitForState(page, 'choice');
     assert.ok(compared.length > 0, 'the builder script takes no snapshot');
-    assert.match(await page.textContent('#last-run'), /builder has ended/);
+    assert.match(await page.textContent('#last-run'), /^Saved as WEBTEST\.RR\. Run it$/);
   });
 
   test('the route file written on the page is the headless one, and downloads', async () => {

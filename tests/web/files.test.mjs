@@ -33,7 +33,7 @@ describe('route files on the choice', () => {
 
   function row(page, name) { return page.locator('#route-list li.route', { has: page.locator('.name', { hasText: name }) }); }
 
-  test('an empty file left by a builder that was stopped is shown as such', async () => {
+  test('an empty file left by a builder that was stopped is shown as such, and offers only Delete', async () => {
     // The builder makes its route file when the name is accepted; leave it
     // in the sketch.
     await page.click('#start-builder');
@@ -46,7 +46,8 @@ describe('route files on the choice', () => {
     await waitForState(page, 'choice');
     const item = row(page, 'ABANDON.RR');
     assert.match(await item.textContent(), /Empty/);
-    assert.ok(await item.getByRole('button', { name: 'Share ABANDON.RR' }).isDisabled());
+    assert.deepEqual(await item.locator('button').evaluateAll((buttons) => buttons.map((b) => b.getAttribute('aria-label'))),
+                     ['Delete ABANDON.RR']);
   });
 
   test('a deleted file goes after a confirmation, comes back by undo, and no other tab brings it back', async () => {

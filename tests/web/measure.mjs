@@ -2,10 +2,13 @@
 // drawing): its download size, the time from loading it to the runner's
 // title screen (a first visit, a later one, and one from the service
 // worker's cache without a network), each beside a bare page's, the length
-// of the share links of the demo routes, and the processor time it takes
-// while five trains run.
-//   NODE_PATH=web/node_modules node tests/web/measure.mjs --page build-web/page \
-//     --builder build/builder --work /tmp/traxel-measure
+// of the share links of the demo routes, the processor time it takes
+// while five trains run, the gestures that build the demo routes by finger
+// beside their keys, the layout shift while a route loads on a phone, and
+// the main thread's longest task with 1,000 stored layouts beside a bare
+// page's doing small tasks in the same browser.
+//   NODE_PATH=web/node_modules TRAXEL_KEY_SCRIPT_ITEMS=build-test/tests/tools/key_script_items \
+//     node tests/web/measure.mjs --page build-web/page --builder build/builder --work /tmp/traxel-measure
 // Not a test: the times depend on the machine. It prints one line a figure.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -14,7 +17,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import zlib from 'node:zlib';
 import { serve } from '../../web/serve.js';
-import { CHROMIUM, CHROMIUM_ARGS, pageFiles } from './support.mjs';
+import { CHROMIUM, CHROMIUM_ARGS, PHONE, fingerGestures, gestureCount, keyCount, keyScriptItems, pageFiles } from './support.mjs';
 
 const { chromium } = createRequire(import.meta.url)('playwright-core');
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -90,10 +93,23 @@ async function main() {
   execFileSync(opts.builder, ['--keys', path.join(here, 'five-trains.keys')], { cwd: opts.work });
   const fiveTrains = fs.readFileSync(path.join(opts.work, 'FIVE.RR'));
 
+  // The demo routes by finger: the gestures the finger test makes of each
+  // demo route's key script (a tap or a drag each, and a tap for each
+  // character of the name), beside the script's keys.
+  for (const route of ['FIGURE8', 'MAINLINE', 'YARD']) {
+    const items = keyScriptItems(path.join(here, '..', '..', 'routes', `${route}.keys`));
+    const gestures = fingerGestures(items);
+    console.log(`${route} by finger: ${gestureCount(gestures)} gestures (${gestures.filter((g) => g.drag).length} drags), ` +
+                `typed: ${keyCount(items)} keys`);
+  }
+
   const server = await serve(opts.page, 0);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
   try {
+    await phoneFigures(browser, url);
+    await manyLayouts(browser, url, opts.page);
+
     // Load to the runner's title screen: a first visit (empty storage) and
     // a visit after it, five times each.
     const first = [];
@@ -210,6 +226,103 @@ async function main() {
   } finally {
     await browser.close();
     server.close();
+  }
+}
+
+// The layout shift while YARD loads on a 360 x 640 phone, by taps on R and
+// on YARD's name (the page's keys, on real time), and its trains start.
+async function phoneFigures(browser, url) {
+  for (let run = 0; run < 3; run++) {
+    const context = await browser.newContext({ ...PHONE, viewport: { width: 360, height: 640 } });
+    await context.addInitScript(() => {
+      window.layoutShifts = [];
+      new PerformanceObserver((list) => {
+        for (const entry of list.getEntries()) window.layoutShifts.push({ value: entry.value, input: entry.hadRecentInput });
+      }).observe({ type: 'layout-shift', buffered: true });
+    });
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => window.traxel && window.traxel.state === 'choice');
+    await page.locator('#start-runner').tap();
+    await page.waitForFunction(() => window.traxel.view.phase === 'menu');
+    await page.waitForTimeout(500);
+    await page.evaluate(() => { window.layoutShifts = []; });
+    await page.locator('#controls button[data-key="R"]').tap();
+    await page.waitForFunction(() => window.traxel.view.phase === 'name');
+    await page.getByRole('button', { name: 'Type YARD and Enter' }).tap();
+    await page.waitForFunction(() => window.traxel.view.phase === 'running');
+    for (const key of ['F1', 'F3', 'F5']) await page.locator(`#controls button[data-key="${key}"]`).tap();
+    await page.waitForTimeout(1500);
+    const shifts = await page.evaluate(() => window.layoutShifts);
+    const sum = (list) => list.reduce((total, s) => total + s.value, 0).toFixed(4);
+    console.log(`layout shift while YARD loads and runs on a 360 x 640 phone: ${sum(shifts.filter((s) => !s.input))} ` +
+                `(${sum(shifts)} counting the shifts just after a tap; ${shifts.length} shifts)`);
+    await context.close();
+  }
+}
+
+// 1,000 stored layouts: the main thread's long tasks (over 50 ms) from the
+// page's load to its list and the pictures in view, then a scroll to the
+// end; beside a bare page in the same browser that runs tasks of 2 ms back
+// to back for as long (the longest task the machine makes of small ones).
+async function manyLayouts(browser, url, pageDir) {
+  const demos = JSON.parse(fs.readFileSync(path.join(pageDir, 'demos', 'index.json'), 'utf8'))
+    .map((name) => [...fs.readFileSync(path.join(pageDir, 'demos', name))]);
+  const watchLongTasks = () => {
+    window.longTasks = [];
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) window.longTasks.push(entry.duration);
+    }).observe({ type: 'longtask', buffered: true });
+  };
+  const report = (tasks) => `longest ${Math.round(Math.max(0, ...tasks))} ms, ${tasks.length} over 50 ms`;
+  for (let run = 0; run < 3; run++) {
+    const context = await browser.newContext({ viewport: { width: 1000, height: 700 } });
+    await context.addInitScript(watchLongTasks);
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => window.traxel && window.traxel.state === 'choice');
+    await page.evaluate(async ([count, files]) => {
+      const database = await new Promise((resolve) => {
+        const request = indexedDB.open('traxel', 1);
+        request.onsuccess = () => resolve(request.result);
+      });
+      await new Promise((resolve) => {
+        const transaction = database.transaction('routes', 'readwrite');
+        const store = transaction.objectStore('routes');
+        for (let i = 1; i <= count; i++) {
+          const name = `L${String(i).padStart(4, '0')}.RR`;
+          store.put({ name, data: new Uint8Array(files[i % files.length]) }, name);
+        }
+        transaction.oncomplete = resolve;
+      });
+      database.close();
+    }, [1000, demos]);
+    const started = Date.now();
+    await page.reload();
+    await page.waitForFunction(() => document.querySelectorAll('#route-list li.route').length >= 1000);
+    await page.waitForTimeout(1500);
+    await page.evaluate(() => window.scrollTo(0, document.body.scrollHeight));
+    await page.waitForTimeout(1500);
+    const seconds = (Date.now() - started) / 1000;
+    const tasks = await page.evaluate(() => window.longTasks);
+    const drawn = await page.$$eval('#route-list canvas.picture', (c) => c.filter((e) => e.dataset.drawn).length);
+    console.log(`1,000 stored layouts, load, list and a scroll to the end: ${report(tasks)}; ${drawn} pictures drawn`);
+    await context.close();
+
+    const floor = await browser.newPage({ viewport: { width: 1000, height: 700 } });
+    await floor.evaluate(watchLongTasks);
+    await floor.evaluate((ms) => new Promise((resolve) => {
+      const end = performance.now() + ms;
+      const task = () => {
+        const until = performance.now() + 2;
+        while (performance.now() < until) { /* 2 ms of work */ }
+        if (performance.now() < end) setTimeout(task, 0);
+        else resolve();
+      };
+      task();
+    }), seconds * 1000);
+    console.log(`floor: tasks of 2 ms back to back for ${seconds.toFixed(1)} s: ${report(await floor.evaluate(() => window.longTasks))}`);
+    await floor.close();
   }
 }
 

@@ -15,6 +15,7 @@ import fs from 'node:fs';
 import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
+import { pathDirections, readDirections } from '../../web/gesture.js';
 import { serve } from '../../web/serve.js';
 
 // playwright-core is installed in web/node_modules by tools/setup.sh --npm
@@ -297,6 +298,8 @@ export async function pictureOnPage(locator) {
 }
 
 export async function assertPictureIsScreen(locator, work, snap) {
+  // Pictures are drawn as they come into view.
+  await locator.scrollIntoViewIfNeeded();
   const canvas = await locator.elementHandle();
   await locator.page().waitForFunction((c) => c.dataset.drawn === `${c.width}x${c.height}`, canvas);
   const shown = await pictureOnPage(locator);
@@ -307,3 +310,76 @@ export async function assertPictureIsScreen(locator, work, snap) {
   assert.equal(differing, 0, `${differing} of ${shown.width} x ${shown.height} picture pixels differ from ${snap}`);
   assert.ok(shown.lit.includes('1'), 'the picture is blank');
 }
+
+// ---- A finger ---------------------------------------------------------------------------
+
+// The builder's keypad keys by name, and the step of each.
+const STEP = { Right: [1, 0], PgDn: [1, 1], Down: [0, 1], End: [-1, 1], Left: [-1, 0], Home: [-1, -1], Up: [0, -1], PgUp: [1, -1] };
+const DIRECTIONS = readDirections(Object.values(STEP).map(([c, r], i) => `${i + 1} 0 ${c} ${r}`).join('\n'));
+
+const sameStep = (a, b) => a[0] === b[0] && a[1] === b[1];
+const onLattice = (cell) => cell.column >= 1 && cell.column <= 40 && cell.row >= 1 && cell.row <= 24;
+
+// The gestures that send the keys of a builder key script: a tap on the
+// screen for the title's key; the name typed on the device's keyboard and
+// the Enter key; each run of keypad keys as one tap on the cell it ends on
+// when the page's path to that cell is the run's own (diagonal moves
+// first), else as a drag through the cells where the run turns (placing
+// trains, only the cell matters: a tap); every other key as a tap on its
+// on-screen key. Snapshots and ticks stay where they are.
+export function fingerGestures(items) {
+  const out = [];
+  let phase = 'title';
+  let line = '';
+  let cursor = { column: 1, row: 1 };
+  let run = [];  // [step, cell after it]
+  const flush = () => {
+    if (run.length === 0) return;
+    const end = run[run.length - 1][1];
+    const steps = run.map(([step]) => step);
+    const direct = pathDirections(cursor, end, DIRECTIONS).map((d) => DIRECTIONS[d - 1]);
+    if (phase === 'placing' || (direct.length === steps.length && direct.every((d, i) => sameStep([d.column, d.row], steps[i])))) {
+      out.push({ tap: end });
+    } else {
+      const corners = run.filter(([step], i) => i === run.length - 1 || !sameStep(step, run[i + 1][0])).map(([, cell]) => cell);
+      out.push({ drag: [cursor, ...corners] });
+    }
+    cursor = end;
+    run = [];
+  };
+  for (const item of items) {
+    if (item.snap !== undefined || item.tick !== undefined) {
+      flush();
+      out.push(item);
+      continue;
+    }
+    const name = item.name !== undefined ? item.name : item.text;
+    if (phase === 'title') {
+      out.push({ goOn: true });
+      phase = 'name';
+    } else if (phase === 'name') {
+      if (name === 'Enter') {
+        out.push({ type: line }, { key: 'Enter' });
+        phase = 'sketch';
+      } else {
+        line += name;
+      }
+    } else if (name in STEP) {
+      const at = run.length > 0 ? run[run.length - 1][1] : cursor;
+      const next = { column: at.column + STEP[name][0], row: at.row + STEP[name][1] };
+      if (onLattice(next)) run.push([STEP[name], next]);  // (the builder ignores a move off the lattice)
+    } else {
+      flush();
+      out.push({ key: name });
+      if (name === ':') phase = phase === 'sketch' ? 'placing' : 'done';
+      if (name === ':' || (name === 'Esc' && phase === 'placing')) cursor = { column: 1, row: 1 };
+    }
+  }
+  flush();
+  return out;
+}
+
+// What a person does for each: a tap or a drag is one gesture, and so is
+// each character typed on the device's keyboard.
+export const gestureCount = (gestures) => gestures.reduce((n, g) => n + (g.type !== undefined ? g.type.length : g.snap !== undefined || g.tick !== undefined ? 0 : 1), 0);
+export const keyCount = (items) => items.filter((item) => item.key !== undefined).length;

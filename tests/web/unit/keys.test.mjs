@@ -42,6 +42,11 @@ test('the key table gives a name\'s key and a character\'s key, and nothing else
     ['', null], ['UP', null], ['é', null], ['\t', null], ['lt', null],
   ];
   for (const [name, key] of cases) assert.deepEqual(table.keyOf(name), key, JSON.stringify(name));
+  // And back: a key's name, as the page tells which key the program refused.
+  for (const name of ['Esc', 'KP5', 'S-F10', 'Right', 'PgDn', 'F1', 'Enter', 'U', ':', '1', '<']) {
+    assert.equal(table.nameOf(table.keyOf(name)), name);
+  }
+  assert.equal(table.nameOf([0, 200]), null);
 });
 
 test('a key press of the browser is the PC\'s key: the keypad whatever NumLock says, F1 to F10 with their shifts', () => {

@@ -1,7 +1,11 @@
 // Route files' names as the page takes them, without a browser.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { test } from 'node:test';
-import { baseOf, byName, freeName, isRouteName, sameName } from '../../../web/names.js';
+import { baseOf, byName, fileOfLine, freeName, isRouteName, nameFault, sameName } from '../../../web/names.js';
 
 test('a route file\'s name is 1 to 8 characters DOS allows, then .RR in any case', () => {
   const good = ['WEBTEST.RR', 'webtest.rr', 'A.Rr', 'ABCDEFGH.RR', '~!#$%&-_.RR', 'MY(1).RR', "O'K.RR", '{}@^`.RR'];
@@ -31,4 +35,43 @@ test('a second file of a name takes the first free name with a number, cut to ei
   assert.ok(isRouteName(freeName('ABCDEFGH.RR', (candidate) => !candidate.includes('999'))));
   assert.equal(freeName('ABCDEFGH.RR', (candidate) => !candidate.includes('999')), 'ABCDE999.RR');
   assert.equal(freeName('A.RR', () => true), null);
+});
+
+// The words beside the name field say what the builder will take: a line
+// the rule accepts is a layout the headless builder writes (under the file
+// fileOfLine names), and a line it refuses ends the builder with "Bad file
+// name".
+test('the name field\'s rule is the builder\'s: what it accepts is written, what it refuses is a bad file name', () => {
+  const cases = [
+    ['TOWN', null], ['town', null], ['ABCDEFGH', null], ['X-Y_1', null], ['b:Yard', null], ['D:Y', null],
+    ['', 'empty'], ['b:', 'empty'], ['My Layout 1', 'space'], ['ABCDEFGHI', 'long'], ['A.B', 'character'],
+    ['AB*', 'character'], ['A+B', 'character'], ['e:XY', 'character'], ['Ärger', 'character'],
+  ];
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'traxel-names-'));
+  try {
+    for (const [line, fault] of cases) {
+      const found = nameFault(line);
+      assert.equal(found ? found.fault : null, fault, JSON.stringify(line));
+      const work = fs.mkdtempSync(path.join(folder, 'run-'));
+      fs.writeFileSync(path.join(work, 'name.keys'), `<Space>${line}<Enter>:<Esc>:`);
+      let status = 0;
+      let message = '';
+      try {
+        execFileSync(process.env.TRAXEL_BUILDER, ['--keys', 'name.keys'], { cwd: work, stdio: 'pipe' });
+      } catch (error) {
+        status = error.status;
+        message = error.stderr.toString();
+      }
+      const written = fs.readdirSync(work).filter((name) => name !== 'name.keys');
+      if (fault === null) {
+        assert.equal(status, 0, `${JSON.stringify(line)}: ${message}`);
+        assert.deepEqual(written, [fileOfLine(line)], JSON.stringify(line));
+      } else {
+        assert.match(message, /Bad file name/, JSON.stringify(line));
+        assert.deepEqual(written, [], JSON.stringify(line));
+      }
+    }
+  } finally {
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
 });
