@@ -25,13 +25,20 @@ test('the page is under 1 MB compressed, and under 150 KB with its controls and 
 test('every module the page imports, and every file its index names, is a file of the page', () => {
   const page = pageFolder();
   const names = new Set(pageFiles(page));
+  // The modules are made small at build time: an import may follow a
+  // semicolon on the same line and quote with either mark.
+  const imports = [];
   for (const name of names) {
     if (!name.endsWith('.js') || name === 'sw.js') continue;
     const text = fs.readFileSync(path.join(page, name), 'utf8');
-    for (const [, imported] of text.matchAll(/^(?:import|export)\s[^;]*?from\s+'\.\/([^']+)'/gm)) {
+    for (const [, imported] of text.matchAll(/(?:^|[;}])\s*(?:import|export)\b[^;]*?from\s*["']\.\/([^"']+)["']/gm)) {
       assert.ok(names.has(imported), `${name} imports ${imported}, which the page does not have`);
+      imports.push(imported);
     }
   }
+  // page.js imports the page's other modules: none found means the
+  // imports were not read.
+  assert.ok(imports.includes('pc.js') && imports.includes('controls.js'), `imports read: ${imports.join(', ')}`);
   const index = fs.readFileSync(path.join(page, 'index.html'), 'utf8');
   for (const [, linked] of index.matchAll(/<(?:link|script)\s[^>]*(?:href|src)="([^"]+)"/g)) {
     assert.ok(fs.existsSync(path.join(page, linked)), `index.html names ${linked}, which the page does not have`);
