@@ -42,9 +42,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/hosts/options.h"
-#include "platform/hosts/session.h"
-#include "platform/hosts/window.h"
+#include "hosts/native/options.h"
+#include "hosts/native/session.h"
+#include "hosts/window/window.h"
 #include "platform/timer.h"
 #include "runner/program.h"
 

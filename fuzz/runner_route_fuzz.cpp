@@ -28,7 +28,7 @@
 #include <optional>
 
 #include "fuzz/fuzz_files.h"
-#include "platform/hosts/headless.h"
+#include "hosts/headless/headless.h"
 #include "runner/cars.h"
 #include "runner/railway/railway.h"
 #include "runner/shell/shell.h"

@@ -23,7 +23,7 @@
 #include "builder/program.h"
 #include "common/route_format.h"
 #include "common/route_records.h"
-#include "platform/hosts/web/web_host.h"
+#include "hosts/web/web_host.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "runner/cars.h"

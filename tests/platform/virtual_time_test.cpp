@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/hosts/snapshot.h"
+#include "hosts/headless/snapshot.h"
 #include "support/test_host.h"
 
 namespace {

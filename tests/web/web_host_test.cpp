@@ -2,7 +2,7 @@
 // sleep are played by the test: virtual time gives what the headless host
 // gives for the same key script; real time keeps absolute tick deadlines,
 // sleeps instead of spinning, and leaves a program as closing the window does.
-#include "platform/hosts/web/web_host.h"
+#include "hosts/web/web_host.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/hosts/key_script.h"
+#include "hosts/core/key_script.h"
 #include "platform/program.h"
-#include "platform/hosts/snapshot.h"
+#include "hosts/headless/snapshot.h"
 #include "support/test_host.h"
 
 namespace {

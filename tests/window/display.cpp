@@ -16,7 +16,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/hosts/window_view.h"
+#include "hosts/window/module/window_view.h"
 
 extern char** environ;
 

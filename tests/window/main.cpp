@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/hosts/host_main.h"
+#include "hosts/native/host_main.h"
 #include "window/probe.h"
 
 int main(int argc, char** argv) {

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/hosts/recorder.h"
-#include "platform/hosts/snapshot.h"
-#include "platform/hosts/window_view.h"
+#include "hosts/native/recorder.h"
+#include "hosts/headless/snapshot.h"
+#include "hosts/window/module/window_view.h"
 #include "support/test_host.h"
 #include "window/display.h"
 #include "window/probe.h"

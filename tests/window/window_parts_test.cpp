@@ -2,10 +2,10 @@
 // shape, the screen's colours, the key translation and the speaker's wave.
 #include <gtest/gtest.h>
 
-#include "platform/hosts/recorder.h"
-#include "platform/hosts/window_keys.h"
-#include "platform/hosts/window_sound.h"
-#include "platform/hosts/window_view.h"
+#include "hosts/native/recorder.h"
+#include "hosts/window/module/window_keys.h"
+#include "hosts/window/module/window_sound.h"
+#include "hosts/window/module/window_view.h"
 #include "platform/timer.h"
 
 namespace {

@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/hosts/options.h"
-#include "platform/hosts/recorder.h"
-#include "platform/hosts/session_host.h"
+#include "hosts/native/options.h"
+#include "hosts/native/recorder.h"
+#include "hosts/native/session_host.h"
 #include "platform/program.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "platform/hosts/web/web_host.h"
+#include "hosts/web/web_host.h"
 
 #include <cstring>
 

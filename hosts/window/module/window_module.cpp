@@ -4,7 +4,7 @@
 // no exception leaves the module (see WindowModule).
 #include <string>
 
-#include "platform/hosts/window.h"
+#include "hosts/window/window.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <string>
 
-#include "platform/hosts/window.h"
-#include "platform/hosts/window_keys.h"
-#include "platform/hosts/window_present.h"
-#include "platform/hosts/window_sound.h"
-#include "platform/hosts/window_view.h"
+#include "hosts/window/window.h"
+#include "hosts/window/module/window_keys.h"
+#include "hosts/window/module/window_present.h"
+#include "hosts/window/module/window_sound.h"
+#include "hosts/window/module/window_view.h"
 #include "platform/timer.h"
 
 namespace host {

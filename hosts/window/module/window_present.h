@@ -17,7 +17,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/hosts/window_view.h"
+#include "hosts/window/module/window_view.h"
 #include "platform/screen.h"
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "platform/hosts/recorder.h"
+#include "hosts/native/recorder.h"
 
 #include <fcntl.h>
 #include <gif_lib.h>

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/hosts/session_host.h"
+#include "hosts/native/session_host.h"
 #include "platform/screen.h"
 
 struct GifFileType;

@@ -1,4 +1,4 @@
-#include "platform/hosts/window_sound.h"
+#include "hosts/window/module/window_sound.h"
 
 #include <SDL.h>
 #include <dlfcn.h>

@@ -6,8 +6,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/hosts/key_script.h"
-#include "platform/hosts/session_host.h"
+#include "hosts/core/key_script.h"
+#include "hosts/native/session_host.h"
 #include "platform/pc.h"
 
 namespace host {

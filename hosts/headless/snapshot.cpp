@@ -1,4 +1,4 @@
-#include "platform/hosts/snapshot.h"
+#include "hosts/headless/snapshot.h"
 
 #include <fstream>
 

@@ -1,11 +1,11 @@
-#include "platform/hosts/session.h"
+#include "hosts/native/session.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 
-#include "platform/hosts/stop_signals.h"
+#include "hosts/native/stop_signals.h"
 
 namespace host {
 

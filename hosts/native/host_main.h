@@ -2,7 +2,7 @@
 // the program in a window or headless.
 #pragma once
 
-#include "platform/hosts/window.h"
+#include "hosts/window/window.h"
 #include "platform/program.h"
 
 namespace host {

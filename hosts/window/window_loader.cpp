@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/hosts/session.h"
-#include "platform/hosts/window.h"
+#include "hosts/native/session.h"
+#include "hosts/window/window.h"
 
 namespace host {
 

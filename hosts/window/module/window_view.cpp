@@ -1,4 +1,4 @@
-#include "platform/hosts/window_view.h"
+#include "hosts/window/module/window_view.h"
 
 #include <algorithm>
 #include <cmath>

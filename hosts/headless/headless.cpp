@@ -1,4 +1,4 @@
-#include "platform/hosts/headless.h"
+#include "hosts/headless/headless.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <utility>
 
-#include "platform/hosts/session.h"
-#include "platform/hosts/snapshot.h"
+#include "hosts/native/session.h"
+#include "hosts/headless/snapshot.h"
 
 namespace host {
 

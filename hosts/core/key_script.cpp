@@ -1,4 +1,4 @@
-#include "platform/hosts/key_script.h"
+#include "hosts/core/key_script.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "platform/hosts/window_present.h"
+#include "hosts/window/module/window_present.h"
 
 #include <algorithm>
 #include <cstring>

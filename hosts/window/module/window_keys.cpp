@@ -1,4 +1,4 @@
-#include "platform/hosts/window_keys.h"
+#include "hosts/window/module/window_keys.h"
 
 
 namespace host {

@@ -1,4 +1,4 @@
-#include "platform/hosts/options.h"
+#include "hosts/native/options.h"
 
 #include <cstdlib>
 #include <string_view>

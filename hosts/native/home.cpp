@@ -1,4 +1,4 @@
-#include "platform/hosts/home.h"
+#include "hosts/native/home.h"
 
 #include <dirent.h>
 #include <fcntl.h>

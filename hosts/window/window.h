@@ -14,8 +14,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/hosts/options.h"
-#include "platform/hosts/session_host.h"
+#include "hosts/native/options.h"
+#include "hosts/native/session_host.h"
 #include "platform/program.h"
 #include "platform/screen.h"
 

@@ -1,4 +1,4 @@
-#include "platform/hosts/stop_signals.h"
+#include "hosts/native/stop_signals.h"
 
 #include <pthread.h>
 #include <signal.h>
@@ -6,7 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/hosts/session_host.h"
+#include "hosts/native/session_host.h"
 
 namespace host {
 

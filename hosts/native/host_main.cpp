@@ -1,4 +1,4 @@
-#include "platform/hosts/host_main.h"
+#include "hosts/native/host_main.h"
 
 #include <csignal>
 #include <cstdio>
@@ -6,12 +6,12 @@
 #include <exception>
 #include <new>
 
-#include "platform/hosts/headless.h"
-#include "platform/hosts/home.h"
-#include "platform/hosts/options.h"
-#include "platform/hosts/session.h"
-#include "platform/hosts/stop_signals.h"
-#include "platform/hosts/window.h"
+#include "hosts/headless/headless.h"
+#include "hosts/native/home.h"
+#include "hosts/native/options.h"
+#include "hosts/native/session.h"
+#include "hosts/native/stop_signals.h"
+#include "hosts/window/window.h"
 
 namespace host {
 
