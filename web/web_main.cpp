@@ -37,7 +37,8 @@ EM_JS(double, traxel_page_now, (), {
   return performance.now();
 });
 // Copies at most capacity items, three words each: kind (0 key, 1 ticks,
-// 2 snap), code (character code + 256 x scan code), ticks.
+// 2 snap), code (character code + 256 x scan code, + 65536 for a key the
+// keyboard repeats), ticks.
 EM_JS(int, traxel_page_take_input, (int32_t* items, int capacity), {
   return Module.traxelPage.takeInput(HEAP32, items >> 2, capacity);
 });
@@ -47,13 +48,16 @@ EM_JS(int, traxel_page_leave_requested, (), {
 EM_ASYNC_JS(void, traxel_page_sleep, (double deadlineMs), {
   await Module.traxelPage.sleep(deadlineMs);
 });
-// The screen: the 16 KB buffer, the colour (0xRRGGBB) of the lit pixels of
-// each of the 80 x 25 character cells and the colour of unlit pixels, as
-// the PC model gives them; then what the program waits for, as JSON.
-EM_JS(void, traxel_page_show, (const uint8_t* bytes, const uint32_t* litColours, uint32_t unlitColour,
-                               const char* view), {
-  Module.traxelPage.show(HEAPU8.subarray(bytes, bytes + 16384),
+// The picture on display (hosts/core/picture.h): 200 scan lines of 80
+// bytes, the colour (0xRRGGBB) of the lit pixels of each of the 80 x 25
+// character cells and the colour of unlit pixels; the bands of it that
+// changed, four words each (top, bottom, left, right); then what the
+// program waits for, as JSON.
+EM_JS(void, traxel_page_show, (const uint8_t* bits, const uint32_t* litColours, uint32_t unlitColour,
+                               const int32_t* bands, int bandCount, const char* view), {
+  Module.traxelPage.show(HEAPU8.subarray(bits, bits + 16000),
                          HEAPU32.subarray(litColours >> 2, (litColours >> 2) + 2000), unlitColour,
+                         HEAP32.subarray(bands >> 2, (bands >> 2) + 4 * bandCount),
                          JSON.parse(UTF8ToString(view)));
 });
 EM_JS(void, traxel_page_snapshot, (), {
@@ -75,8 +79,9 @@ EM_JS(void, traxel_page_ended, (int status, const char* message), {
 
 namespace {
 
-static_assert(pc::kTextRows * pc::kTextColumns == 2000, "the page reads the colours of 80 x 25 cells");
-constexpr int kCellHeight = pc::kScreenHeight / pc::kTextRows;
+static_assert(sizeof(host::Picture::bits) == 16000 && sizeof(host::Picture::litColours) == 2000 * 4,
+              "the page reads 200 lines of 80 bytes and the colours of 80 x 25 cells");
+static_assert(sizeof(host::Band) == 4 * sizeof(int32_t), "the page reads a band as four words");
 
 enum class ProgramNumber { builder = 0, runner = 1 };
 
@@ -214,6 +219,7 @@ class BrowserPage : public host::web::Page {
           default: item.kind = host::web::PageInput::Kind::snap; break;
         }
         item.key = {static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>((code >> 8) & 0xFF)};
+        item.repeat = ((code >> 16) & 1) != 0;
         item.ticks = static_cast<uint32_t>(words[3 * i + 2]);
         into.push_back(item);
       }
@@ -223,16 +229,11 @@ class BrowserPage : public host::web::Page {
 
   bool leaveRequested() override { return traxel_page_leave_requested() != 0; }
   void sleep(double deadlineMs) override { traxel_page_sleep(deadlineMs); }
-  void show(const pc::Screen& screen) override {
+  void show(const host::Picture& picture, const host::Band* bands, int count) override {
     std::string view = "{}";
     if (machine_ != nullptr) view = program_ == ProgramNumber::builder ? builderView(*machine_) : runnerView(*machine_);
-    uint32_t colours[pc::kTextRows][pc::kTextColumns];
-    for (int row = 0; row < pc::kTextRows; ++row) {
-      for (int column = 0; column < pc::kTextColumns; ++column) {
-        colours[row][column] = screen.litColour(row * kCellHeight, column);
-      }
-    }
-    traxel_page_show(screen.bytes(), &colours[0][0], pc::kBlackRgb, view.c_str());
+    traxel_page_show(&picture.bits[0][0], &picture.litColours[0][0], picture.unlitColour,
+                     count > 0 ? &bands[0].top : nullptr, count, view.c_str());
   }
   void snapshot() override { traxel_page_snapshot(); }
   void beep(int frequencyHz, double lengthMs) override { traxel_page_beep(frequencyHz, lengthMs); }
@@ -280,7 +281,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int traxel_run(int program, int virtualClock) {
   page.setMachine(machine.get());
   const int status = pc::runProgram(*machine, *kPrograms[static_cast<int>(number)]);
   page.setMachine(nullptr);
-  page.show(machine->screen());
+  host.showLastPicture(machine->screen());
   traxel_page_ended(status, machine->exitMessage().c_str());
   return status;
 }

@@ -12,48 +12,29 @@
 
 namespace host {
 
-HeadlessHost::HeadlessHost(KeyScript script, std::FILE* errors)
-    : script_(std::move(script)), position_(script_.begin()), errors_(errors) {}
-
-void HeadlessHost::runScript(pc::Pc& pc) {
-  for (; position_ != script_.end(); ++position_) {
-    const ScriptItem& item = *position_;
-    switch (item.kind) {
-      case ScriptItem::Kind::key:
-        if (!pc.pushKey(item.key)) return;  // buffer full: the script pauses here
-        break;
-      case ScriptItem::Kind::snap: {
-        if (pc.keyWaiting()) return;  // pauses until every key before it is read
-        const std::string path = snapshotFolder_.empty() ? item.name : snapshotFolder_ + "/" + item.name;
-        if (!writeSnapshot(pc.screen(), path)) {
-          const std::string message = "cannot write snapshot '" + item.name + "'";
-          if (errors_ != nullptr) std::fprintf(errors_, "%s\n", message.c_str());
-          pc.setExitMessage(message);
-          pc.exit(pc::kExitHostFault);
-        }
-        logEvent("snap " + item.name);
-        break;
-      }
-      case ScriptItem::Kind::tick:
-        holdLeft_ = item.ticks;
-        ++position_;
-        return;
-    }
-  }
-}
+HeadlessHost::HeadlessHost(KeyScript script, std::FILE* errors) : script_(std::move(script)), errors_(errors) {}
 
 void HeadlessHost::wait(pc::Pc& pc, pc::WaitFor what) {
-  observeWaitPoint(pc);
-  endOnStopSignal(pc);
-  if (holdLeft_ == 0) runScript(pc);
-  if (what == pc::WaitFor::key && pc.keyWaiting()) return;
-  if (scriptEnded() && !pc.keyWaiting()) {
-    if (errors_ != nullptr) std::fprintf(errors_, "key script ended\n");
-    pc.setExitMessage("key script ended");
-    pc.exit(pc::kExitScriptEnded);
+  Band bands[kMostBands];
+  observeWaitPoint(pc, bands, false);
+  feed_.wait(pc, what, *this);
+}
+
+void HeadlessHost::snapshot(pc::Pc& pc, const ScriptItem& item) {
+  const std::string path = snapshotFolder_.empty() ? item.name : snapshotFolder_ + "/" + item.name;
+  if (!writeSnapshot(pc.screen(), path)) {
+    const std::string message = "cannot write snapshot '" + item.name + "'";
+    if (errors_ != nullptr) std::fprintf(errors_, "%s\n", message.c_str());
+    pc.setExitMessage(message);
+    pc.exit(pc::kExitHostFault);
   }
-  pc.fireTick();
-  if (holdLeft_ > 0) --holdLeft_;
+  logEvent("snap " + item.name);
+}
+
+void HeadlessHost::scriptRanOut(pc::Pc& pc) {
+  if (errors_ != nullptr) std::fprintf(errors_, "key script ended\n");
+  pc.setExitMessage("key script ended");
+  pc.exit(pc::kExitScriptEnded);
 }
 
 bool readKeyScript(const std::string& path, KeyScript& script, std::string& error) {

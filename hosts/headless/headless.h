@@ -1,5 +1,6 @@
 // The headless host: keys come from a key script and time is virtual. The
-// clock moves only while the program waits; see HeadlessHost::wait.
+// clock moves only while the program waits, by the rules of virtual time
+// (hosts/core/virtual_time.h); <snap NAME> writes NAME.pbm and NAME.txt.
 #pragma once
 
 #include <cstdio>
@@ -7,23 +8,22 @@
 #include <utility>
 
 #include "hosts/core/key_script.h"
+#include "hosts/core/virtual_time.h"
 #include "hosts/native/session_host.h"
 #include "platform/pc.h"
 
 namespace host {
 
-class HeadlessHost : public SessionHost {
+class HeadlessHost : public SessionHost, private VirtualTimePort {
  public:
   // errors: where the one-line end messages go (may be null).
   explicit HeadlessHost(KeyScript script, std::FILE* errors = stderr);
   HeadlessHost(const HeadlessHost&) = delete;
   HeadlessHost& operator=(const HeadlessHost&) = delete;
 
-  // At a wait point: first runs the script (unless a <tick N> hold is under
-  // way): keys go into the buffer while it has room, a snapshot is written
-  // once the buffer is empty, and a <tick N> starts a hold. Then, if the
-  // program still has to wait, one tick passes. When the script has ended
-  // and the buffer is empty, the program ends with "key script ended" (3).
+  // At a wait point: the script runs and time passes as virtual time has
+  // it. When the script has ended and the buffer is empty, the program ends
+  // with "key script ended" (3).
   void wait(pc::Pc& pc, pc::WaitFor what) override;
   void beep(int, int) override {}
 
@@ -31,14 +31,13 @@ class HeadlessHost : public SessionHost {
   // directory unless set).
   void setSnapshotFolder(std::string folder) { snapshotFolder_ = std::move(folder); }
 
-  bool scriptEnded() const { return position_ == script_.end() && holdLeft_ == 0; }
-
  private:
-  void runScript(pc::Pc& pc);
+  void endIfAsked(pc::Pc& pc) override { endOnStopSignal(pc); }
+  void snapshot(pc::Pc& pc, const ScriptItem& item) override;
+  void scriptRanOut(pc::Pc& pc) override;
 
-  KeyScript script_;
-  KeyScript::const_iterator position_;
-  uint32_t holdLeft_ = 0;
+  HeldScript script_;
+  ScriptFeed feed_{script_};
   std::FILE* errors_;
   std::string snapshotFolder_;
 };

@@ -4,12 +4,24 @@
 
 namespace host {
 
+namespace {
+
+constexpr char kPbmHeader[] = "P4\n640 200\n";
+
+}  // namespace
+
 std::string screenPbm(const pc::Screen& screen) {
-  std::string out = "P4\n640 200\n";
+  std::string out = kPbmHeader;
   const uint8_t* bytes = screen.bytes();
   for (int y = 0; y < pc::kScreenHeight; ++y) {
     out.append(reinterpret_cast<const char*>(bytes + pc::lineOffset(y)), pc::kBytesPerLine);
   }
+  return out;
+}
+
+std::string picturePbm(const Picture& picture) {
+  std::string out = kPbmHeader;
+  out.append(reinterpret_cast<const char*>(picture.bits), sizeof picture.bits);
   return out;
 }
 

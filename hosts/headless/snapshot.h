@@ -4,12 +4,15 @@
 
 #include <string>
 
+#include "hosts/core/picture.h"
 #include "platform/screen.h"
 
 namespace host {
 
 // The PBM (P4) image of the screen: each row is the 80 bytes of one scan line.
 std::string screenPbm(const pc::Screen& screen);
+// The same image of a picture on display.
+std::string picturePbm(const Picture& picture);
 // The character grid as 25 lines of UTF-8 text.
 std::string screenText(const pc::Screen& screen);
 // Writes NAME.pbm and NAME.txt; false when either cannot be written.

@@ -33,7 +33,7 @@ bool useHomeRouteFolder(const char* argv0, HostOptions& options, std::string& fa
   return true;
 }
 
-int runHost(int argc, const char* const* argv, const pc::Program& program, WindowOpener openWindow) {
+int runHost(int argc, const char* const* argv, const pc::Program& program, TraxelWindowInterfaceOf windowModule) {
   HostOptions options;
   std::string fault;
   if (!parseHostOptions(argc, argv, options, fault)) {
@@ -58,12 +58,12 @@ int runHost(int argc, const char* const* argv, const pc::Program& program, Windo
   // Before the window's libraries start threads of their own, so that they
   // leave the stop signals to the one thread that takes them.
   StopSignals::takeOnAThread();
-  return runWindow(session, openWindow);
+  return runWindow(session, windowModule);
 }
 
 }  // namespace
 
-int hostMain(int argc, const char* const* argv, const pc::Program& program, WindowOpener openWindow) {
+int hostMain(int argc, const char* const* argv, const pc::Program& program, TraxelWindowInterfaceOf windowModule) {
   // A file-size limit (ulimit -f) shows as a write that fails (EFBIG),
   // which the file services report as a full disk, and the log and the
   // recording as a file that cannot be written, instead of a signal that
@@ -71,7 +71,7 @@ int hostMain(int argc, const char* const* argv, const pc::Program& program, Wind
   std::signal(SIGXFSZ, SIG_IGN);
   // Nothing the host's limits cause ends the program by an exception.
   try {
-    return runHost(argc, argv, program, openWindow);
+    return runHost(argc, argv, program, windowModule);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", program.name);
   } catch (const std::exception& fault) {

@@ -7,7 +7,9 @@
 
 namespace host {
 
-// A null openWindow loads the window module when a window is to open.
-int hostMain(int argc, const char* const* argv, const pc::Program& program, WindowOpener openWindow = nullptr);
+// A null windowModule loads the window module when a window is to open
+// (see runWindow).
+int hostMain(int argc, const char* const* argv, const pc::Program& program,
+             TraxelWindowInterfaceOf windowModule = nullptr);
 
 }  // namespace host

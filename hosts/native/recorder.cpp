@@ -26,10 +26,6 @@ constexpr int kWhite = 1;
 constexpr int kUnchanged = 2;  // the transparent colour index
 constexpr int kLightGrey = 3;
 
-bool litAt(const uint8_t* bytes, int x, int y) {
-  return ((bytes[pc::lineOffset(y) + x / 8] >> (7 - x % 8)) & 1) != 0;
-}
-
 GifColorType rgb(uint32_t colour) {
   return {static_cast<GifByteType>(colour >> 16), static_cast<GifByteType>(colour >> 8),
           static_cast<GifByteType>(colour)};
@@ -132,47 +128,30 @@ bool GifRecorder::open(const std::string& path, std::string& error) {
   return true;
 }
 
-void GifRecorder::atWaitPoint(const pc::Screen& screen, uint64_t tick) {
+void GifRecorder::pictureAt(const Picture& picture, bool changed, uint64_t tick) {
   if (gif_ == nullptr) return;
-  // The picture as the adapter shows it: the pixels, and the colour of the
-  // lit ones in each byte.
-  uint8_t shades[pc::kScreenHeight][pc::kBytesPerLine];
-  if (screen.graphics()) {
-    std::memset(shades, kWhite, sizeof shades);
-  } else {
-    for (int y = 0; y < pc::kScreenHeight; ++y) {
-      if (y % 8 != 0) {
-        std::memcpy(shades[y], shades[y - 1], sizeof shades[y]);
-        continue;
-      }
-      for (int column = 0; column < pc::kBytesPerLine; ++column) {
-        shades[y][column] = screen.litColour(y, column) == pc::kWhiteRgb ? kWhite : kLightGrey;
-      }
-    }
-  }
-  const uint8_t* bytes = screen.bytes();
-  if (!havePending_) {
-    std::memcpy(frames_->pending, bytes, sizeof frames_->pending);
-    std::memcpy(frames_->pendingShades, shades, sizeof frames_->pendingShades);
-    pendingTick_ = tick;
-    havePending_ = true;
-    return;
-  }
-  if (std::memcmp(frames_->pending, bytes, sizeof frames_->pending) == 0 &&
-      std::memcmp(frames_->pendingShades, shades, sizeof frames_->pendingShades) == 0) {
-    return;
-  }
-  if (tick > pendingTick_) {
+  if (havePending_ && !changed) return;
+  if (havePending_ && tick > pendingTick_) {
     writePending(centisecondsAt(tick) - centisecondsAt(pendingTick_));
     pendingTick_ = tick;
   }
-  std::memcpy(frames_->pending, bytes, sizeof frames_->pending);
-  std::memcpy(frames_->pendingShades, shades, sizeof frames_->pendingShades);
+  if (!havePending_) {
+    pendingTick_ = tick;
+    havePending_ = true;
+  }
+  // The picture as the adapter shows it: the pixels, and the colour of the
+  // lit ones in each byte.
+  Frame& pending = frames_->pending;
+  std::memcpy(pending.bits, picture.bits, sizeof pending.bits);
+  for (int y = 0; y < pc::kScreenHeight; ++y) {
+    for (int column = 0; column < pc::kBytesPerLine; ++column) {
+      pending.shades[y][column] = picture.litColour(y, column) == pc::kWhiteRgb ? kWhite : kLightGrey;
+    }
+  }
 }
 
-int GifRecorder::colourAt(const uint8_t* bytes, const uint8_t (&shades)[pc::kScreenHeight][pc::kBytesPerLine],
-                          int x, int y) {
-  return litAt(bytes, x, y) ? shades[y][x / 8] : kBlack;
+int GifRecorder::colourAt(const Frame& frame, int x, int y) {
+  return ((frame.bits[y][x / 8] >> (7 - x % 8)) & 1) != 0 ? frame.shades[y][x / 8] : kBlack;
 }
 
 void GifRecorder::writePending(uint64_t delayCentiseconds) {
@@ -185,13 +164,12 @@ void GifRecorder::writePending(uint64_t delayCentiseconds) {
     right = -1;
     bottom = -1;
     for (int y = 0; y < pc::kScreenHeight; ++y) {
-      const int line = pc::lineOffset(y);
       for (int b = 0; b < pc::kBytesPerLine; ++b) {
         // Pixels that changed, and lit pixels whose colour changed.
-        const uint8_t pending = frames_->pending[line + b];
-        const uint8_t shown = frames_->shown[line + b];
+        const uint8_t pending = frames_->pending.bits[y][b];
+        const uint8_t shown = frames_->shown.bits[y][b];
         uint8_t diff = pending ^ shown;
-        if (frames_->pendingShades[y][b] != frames_->shownShades[y][b]) diff |= pending & shown;
+        if (frames_->pending.shades[y][b] != frames_->shown.shades[y][b]) diff |= pending & shown;
         if (diff == 0) continue;
         top = std::min(top, y);
         bottom = y;
@@ -218,8 +196,8 @@ void GifRecorder::writePending(uint64_t delayCentiseconds) {
   std::vector<GifPixelType> row(static_cast<size_t>(width));
   for (int y = top; ok && y <= bottom; ++y) {
     for (int x = left; x <= right; ++x) {
-      const int pixel = colourAt(frames_->pending, frames_->pendingShades, x, y);
-      const bool same = framesWritten_ > 0 && pixel == colourAt(frames_->shown, frames_->shownShades, x, y);
+      const int pixel = colourAt(frames_->pending, x, y);
+      const bool same = framesWritten_ > 0 && pixel == colourAt(frames_->shown, x, y);
       row[static_cast<size_t>(x - left)] = static_cast<GifPixelType>(same ? kUnchanged : pixel);
     }
     // Each scan line twice.
@@ -233,14 +211,12 @@ void GifRecorder::writePending(uint64_t delayCentiseconds) {
     fail();
     return;
   }
-  std::memcpy(frames_->shown, frames_->pending, sizeof frames_->shown);
-  std::memcpy(frames_->shownShades, frames_->pendingShades, sizeof frames_->shownShades);
+  frames_->shown = frames_->pending;
   ++framesWritten_;
 }
 
-bool GifRecorder::finish(const pc::Screen& screen, uint64_t tick) {
+bool GifRecorder::finish(uint64_t tick) {
   if (gif_ == nullptr) return !failed_;
-  atWaitPoint(screen, tick);
   if (havePending_) {
     writePending(std::max(centisecondsAt(tick) - centisecondsAt(pendingTick_), kLastFrameCentiseconds));
   }

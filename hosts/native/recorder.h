@@ -1,8 +1,8 @@
 // Recording a session as an animated GIF in the adapter's colours (black,
 // white and the light grey of normal text), 640 x 400 (each
 // scan line shown twice, close to the monitor's shape): one frame for
-// every timer tick in which the screen changed, each shown until the next
-// change. Only the part of the screen that changed is stored in a frame.
+// every timer tick in which the picture on display changed, each shown
+// until the next change. Only the part that changed is stored in a frame.
 //
 // Each frame goes to the file as it is made. A file that cannot take it
 // (a full disk, a file-size limit) ends the recording there: that is said
@@ -19,8 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/core/picture.h"
 #include "hosts/native/session_host.h"
-#include "platform/screen.h"
 
 struct GifFileType;
 
@@ -33,7 +33,7 @@ uint64_t centisecondsAt(uint64_t tick);
 // How long the last picture stays up before the recording starts again.
 inline constexpr uint64_t kLastFrameCentiseconds = 200;
 
-class GifRecorder : public ScreenObserver {
+class GifRecorder : public PictureWatcher {
  public:
   GifRecorder() = default;
   ~GifRecorder() override;
@@ -47,13 +47,13 @@ class GifRecorder : public ScreenObserver {
   bool open(const std::string& path, std::string& error);
   bool isOpen() const { return gif_ != nullptr; }
 
-  // The screen at a wait point: a change starts a new frame at this tick
+  // The picture at a wait point: a change starts a new frame at this tick
   // (a later change within the same tick replaces it).
-  void atWaitPoint(const pc::Screen& screen, uint64_t tick) override;
-  // The screen as the program left it at its end: writes the last frames
-  // and closes the file, a valid GIF. False when the recording failed (it
-  // was said when it did, and the file is removed).
-  bool finish(const pc::Screen& screen, uint64_t tick);
+  void pictureAt(const Picture& picture, bool changed, uint64_t tick) override;
+  // The program has ended at this tick, its last picture taken: writes the
+  // last frame and closes the file, a valid GIF. False when the recording
+  // failed (it was said when it did, and the file is removed).
+  bool finish(uint64_t tick);
 
   int framesWritten() const { return framesWritten_; }
   bool failed() const { return failed_; }
@@ -67,9 +67,9 @@ class GifRecorder : public ScreenObserver {
   void fail();
   // Removes the file when it is the regular file this recording made.
   void removeFile();
-  // The colour table entry of pixel (x, y) of a picture.
-  static int colourAt(const uint8_t* bytes, const uint8_t (&shades)[pc::kScreenHeight][pc::kBytesPerLine], int x,
-                      int y);
+  // The colour table entry of pixel (x, y) of a frame.
+  struct Frame;
+  static int colourAt(const Frame& frame, int x, int y);
 
   GifFileType* gif_ = nullptr;
   int fd_ = -1;
@@ -80,14 +80,18 @@ class GifRecorder : public ScreenObserver {
   int gifError_ = 0;
   bool failed_ = false;
   int framesWritten_ = 0;
-  // What the GIF shows so far, and the frame waiting for its delay: the
-  // screen's bytes and the colour table entry of the lit pixels of each byte.
-  // Made when a recording opens, so a run without one never touches them.
+  // A frame: the picture's pixels and the colour table entry of the lit
+  // pixels of each byte.
+  struct Frame {
+    uint8_t bits[pc::kScreenHeight][pc::kBytesPerLine] = {};
+    uint8_t shades[pc::kScreenHeight][pc::kBytesPerLine] = {};
+  };
+  // What the GIF shows so far, and the frame waiting for its delay (the
+  // picture at the tick it came). Made when a recording opens, so a run
+  // without one never touches them.
   struct Frames {
-    uint8_t shown[pc::kScreenBytes] = {};
-    uint8_t shownShades[pc::kScreenHeight][pc::kBytesPerLine] = {};
-    uint8_t pending[pc::kScreenBytes] = {};
-    uint8_t pendingShades[pc::kScreenHeight][pc::kBytesPerLine] = {};
+    Frame shown;
+    Frame pending;
   };
   std::unique_ptr<Frames> frames_;
   uint64_t pendingTick_ = 0;

@@ -66,21 +66,25 @@ bool Session::open() {
 
 int Session::run(SessionHost& host) {
   host.setLog(log_.isOpen() ? &log_ : nullptr);
-  if (recorder_.isOpen()) host.setObserver(&recorder_);
+  if (recorder_.isOpen()) host.setPictureWatcher(&recorder_);
   host.setStopSignal(&StopSignals::caught());
   StopSignals::wakeOnSignal(&host);
   pc::Pc machine(host, options_.drives);
   int status = pc::runProgram(machine, program_);
+  // The picture as the program left it: the recording's last frame, and
+  // what the window keeps up after a failure.
+  Band bands[kMostBands];
+  host.takePicture(machine, bands);
   // A recording that cannot be finished says so as it fails, and is
   // removed rather than left torn.
-  const bool recorded = !recorder_.isOpen() || recorder_.finish(machine.screen(), machine.ticksElapsed());
+  const bool recorded = !recorder_.isOpen() || recorder_.finish(machine.ticksElapsed());
   if ((!recorded || log_.failed()) && (status == pc::kExitNormal || status == pc::kExitScriptEnded)) {
     status = pc::kExitHostFault;
   }
   if (status == pc::kExitFileFailure && !machine.exitMessage().empty()) report(machine.exitMessage());
   host.programEnded(machine, status);
   StopSignals::wakeOnSignal(nullptr);
-  host.setObserver(nullptr);
+  host.setPictureWatcher(nullptr);
   host.setLog(nullptr);
   // A stop signal decides the status, even when it came too late to
   // interrupt the program (the builder had already begun writing its file).

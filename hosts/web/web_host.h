@@ -1,33 +1,35 @@
 // The web host: the PC shown on a web page. The page gives the host its
-// clock, the keys the person types, a way to sleep until the next tick or
-// key, the canvas and the speaker; the host decides, at every wait point,
-// whether a key is there, a tick is due, or the page may sleep.
+// clock, the keys the person types, a way to sleep until a deadline or
+// input, a place for the picture (a canvas) and the speaker; at every wait
+// point the host shows the picture's changed bands and lets time pass by
+// the rules every host shares (hosts/core/).
 //
 // Two clocks:
 // - real time: the 18.2 Hz tick comes from absolute deadlines on the page's
-//   clock, so it never drifts; between ticks and keys the page sleeps;
+//   clock, with the catch-up rule and the rule for a wait with nothing on
+//   the tick of hosts/core/clock.h; between ticks and keys the page sleeps;
 // - virtual time (for tests): time moves only as a key script would move
 //   it. Keys, "let N ticks pass" and "take a snapshot" come from the page in
 //   order, exactly as the items of a key script, and the host follows the
-//   headless host's rules; where the headless host would end the program
-//   because its script has ended, the page sleeps until more input comes
-//   (it is idle).
+//   rules of virtual time (hosts/core/virtual_time.h) as the headless host
+//   does; where the headless host would end the program because its script
+//   has ended, the page sleeps until more input comes (it is idle).
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string_view>
 
+#include "hosts/core/clock.h"
+#include "hosts/core/picture.h"
+#include "hosts/core/real_time.h"
+#include "hosts/core/typed_keys.h"
+#include "hosts/core/virtual_time.h"
 #include "platform/pc.h"
-#include "platform/screen.h"
-#include "platform/timer.h"
 
 namespace host::web {
 
 using pc::kTickMs;
-// When the page falls further behind than this (a tab in the background,
-// a laptop asleep), the missed ticks are dropped rather than run at once.
-inline constexpr double kMaxLagMs = 8 * kTickMs;
 
 // One item of input from the page, in the order it came.
 struct PageInput {
@@ -37,6 +39,7 @@ struct PageInput {
   uint32_t ticks = 0;  // ticks (virtual time only): let this many ticks pass
   // snap (virtual time only): once every key before it has been read, the
   // page takes its snapshot of the screen.
+  bool repeat = false;  // key: the keyboard repeats a key held down
 };
 
 enum class Clock { real, virtualTime };
@@ -56,11 +59,10 @@ class Page {
   // Sleeps until the page's clock reaches deadlineMs or input comes,
   // whichever is first; deadlineMs < 0 sleeps until input comes.
   virtual void sleep(double deadlineMs) = 0;
-  // The screen has changed since it was last shown: its pixels, its mode,
-  // or the attribute of a character cell (which sets the colour of the
-  // cell's lit pixels in text mode).
-  virtual void show(const pc::Screen& screen) = 0;
-  // Virtual time: the moment of a snap request; the screen last shown is
+  // The picture on display has changed: count bands of it (its pixels, or
+  // the colour of its lit pixels; the whole picture the first time).
+  virtual void show(const Picture& picture, const Band* bands, int count) = 0;
+  // Virtual time: the moment of a snap request; the picture last shown is
   // the screen now.
   virtual void snapshot() = 0;
   // A square wave of frequencyHz for lengthMs; returns at once.
@@ -70,7 +72,7 @@ class Page {
   virtual void logEvent(std::string_view line) = 0;
 };
 
-class WebHost : public pc::Host {
+class WebHost : public pc::Host, private RealTimePort, private VirtualTimePort, private ScriptSource {
  public:
   WebHost(Page& page, Clock clock);
 
@@ -79,31 +81,36 @@ class WebHost : public pc::Host {
   void logEvent(std::string_view line) override { page_.logEvent(line); }
 
   Clock clock() const { return clock_; }
+  // The program has ended: the page is shown what changed since the last
+  // wait point (nothing, maybe), once more.
+  void showLastPicture(const pc::Screen& screen);
 
  private:
-  void showIfChanged(const pc::Screen& screen);
   void noticeClosedFiles(pc::Pc& pc);
-  void waitReal(pc::Pc& pc, pc::WaitFor what);
-  void waitVirtual(pc::Pc& pc, pc::WaitFor what);
-  // Moves waiting keys into the keyboard buffer while it has room. In
-  // virtual time a snap request waits until the buffer is empty, and a tick
-  // request starts a hold and ends the delivery.
-  void deliverInput(pc::Pc& pc);
+
+  // Both clocks.
+  void endIfAsked(pc::Pc& pc) override;
+  // Real time.
+  Milliseconds now() override { return Milliseconds(page_.nowMs()); }
+  void takeInput(TypedKeys& keys) override;
+  void sleep(pc::Pc& pc, std::optional<Milliseconds> deadline, TypedKeys& keys) override;
+  // Virtual time: the page's items are the script.
+  void takeInput() override { page_.takeInput(input_); }
+  void snapshot(pc::Pc& pc, const ScriptItem& item) override;
+  void scriptRanOut(pc::Pc& pc) override;
+  void beforeTick() override;
+  const ScriptItem* next() override;
+  void advance() override { input_.pop_front(); }
 
   Page& page_;
   Clock clock_;
   std::deque<PageInput> input_;
-  uint8_t shown_[pc::kScreenBytes] = {};
-  uint8_t shownAttributes_[pc::kTextRows][pc::kTextColumns] = {};
-  bool shownGraphics_ = false;
-  bool shownOnce_ = false;
+  PictureOnDisplay picture_;
   int openFiles_ = 0;
-  // Real time: tick n is due at tickBaseMs_ + n * kTickMs.
-  bool clockStarted_ = false;
-  double tickBaseMs_ = 0;
-  uint64_t ticksSinceBase_ = 0;
-  // Virtual time: ticks still to pass before the next input is taken.
-  uint32_t holdLeft_ = 0;
+  TickClock tickClock_;
+  TypedKeys keys_;
+  ScriptFeed script_{*this};
+  ScriptItem item_;  // the next of input_ as a script's item
   int ticksWithoutBreath_ = 0;
 };
 

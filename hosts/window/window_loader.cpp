@@ -1,65 +1,22 @@
 // Finds and loads the window module when a window is to open: next to the
 // program (the build tree), or in the library folder the program was
-// installed with (TRAXEL_WINDOW_MODULE_DIR, relative to the program's folder).
+// installed with (TRAXEL_WINDOW_MODULE_DIR, relative to the program's
+// folder). The module answers for the version of its interface the program
+// asks for, or says it has none of that version.
 #include <dlfcn.h>
 #include <limits.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdio>
 #include <memory>
 #include <string>
-#include <utility>
 
 #include "hosts/native/session.h"
 #include "hosts/window/window.h"
+#include "hosts/window/window_host.h"
 
 namespace host {
 
 namespace {
-
-// The window module's host as the program's session sees it: every call is
-// passed on, and the calls that may end the run go through the module's
-// own entries, which catch that end there (see WindowModule); the run then
-// ends on this side of the boundary.
-class ModuleWindow final : public SessionHost {
- public:
-  ModuleWindow(std::unique_ptr<SessionHost> host, const WindowModule& module, const char* programName)
-      : host_(std::move(host)), module_(module), programName_(programName) {}
-
-  void setLog(pc::EventLog* log) override {
-    SessionHost::setLog(log);
-    host_->setLog(log);
-  }
-  void setObserver(ScreenObserver* observer) override {
-    SessionHost::setObserver(observer);
-    host_->setObserver(observer);
-  }
-  void setStopSignal(const std::atomic<int>* signal) override {
-    SessionHost::setStopSignal(signal);
-    host_->setStopSignal(signal);
-  }
-
-  void wait(pc::Pc& pc, pc::WaitFor what) override {
-    const int status = module_.wait(*host_, pc, what);
-    if (status == kWaitReturned) return;
-    if (status == kWaitFailed) {
-      std::fprintf(stderr, "%s: the window failed\n", programName_);
-      logEvent("window failed");
-      pc.exit(pc::kExitHostFault);
-    }
-    // The PC has already closed its files and logged the exit.
-    throw pc::ProgramExit{status};
-  }
-  void beep(int frequencyHz, int ticks) override { host_->beep(frequencyHz, ticks); }
-  void programEnded(pc::Pc& pc, int status) override { module_.programEnded(*host_, pc, status); }
-  void wake() override { host_->wake(); }
-
- private:
-  std::unique_ptr<SessionHost> host_;
-  const WindowModule& module_;
-  const char* programName_;
-};
 
 std::string programFolder() {
   char path[PATH_MAX];
@@ -70,10 +27,13 @@ std::string programFolder() {
   return slash == std::string::npos ? "." : exe.substr(0, slash);
 }
 
-const WindowModule* loadWindowModule(std::string& error) {
+// The interface of the module found on disk, of the version this program
+// was built with; null with the reason.
+const TraxelWindowInterface* loadWindowModule(std::string& error) {
   const std::string folder = programFolder();
-  std::string path = folder + "/" + kWindowModuleFile;
-  if (access(path.c_str(), F_OK) != 0) path = folder + "/" TRAXEL_WINDOW_MODULE_DIR "/" + kWindowModuleFile;
+  constexpr const char* kFile = "traxel-window.so";
+  std::string path = folder + "/" + kFile;
+  if (access(path.c_str(), F_OK) != 0) path = folder + "/" TRAXEL_WINDOW_MODULE_DIR "/" + kFile;
   // Kept loaded to the end: the module's threads and handlers may outlive the window.
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) {
@@ -81,30 +41,44 @@ const WindowModule* loadWindowModule(std::string& error) {
     error = "cannot load the window module: " + std::string(why != nullptr ? why : path);
     return nullptr;
   }
-  const auto* entry = static_cast<const WindowModule*>(dlsym(module, kWindowModuleEntry));
-  if (entry == nullptr || entry->build == nullptr || entry->open == nullptr || entry->wait == nullptr ||
-      entry->programEnded == nullptr) {
+  const auto interfaceOf = reinterpret_cast<TraxelWindowInterfaceOf>(dlsym(module, TRAXEL_WINDOW_INTERFACE_SYMBOL));
+  if (interfaceOf == nullptr) {
     error = "the window module " + path + " is broken";
     return nullptr;
   }
-  if (entry->build != windowModuleBuild()) {
-    error = "the window module " + path + " is of another build";
+  const TraxelWindowInterface* found = interfaceOf(TRAXEL_WINDOW_INTERFACE_VERSION);
+  if (found == nullptr) {
+    error = "the window module " + path + " has no interface of version " +
+            std::to_string(TRAXEL_WINDOW_INTERFACE_VERSION);
     return nullptr;
   }
-  return entry;
+  return found;
+}
+
+// The interface has every call of its version.
+bool whole(const TraxelWindowInterface& module) {
+  return module.version == TRAXEL_WINDOW_INTERFACE_VERSION && module.open != nullptr && module.show != nullptr &&
+         module.wait != nullptr && module.beep != nullptr && module.wake != nullptr && module.set_title != nullptr &&
+         module.close != nullptr;
 }
 
 }  // namespace
 
-int runWindowWatched(Session& session, FrameWatcher* watcher, WindowOpener opener) {
+int runWindow(Session& session, TraxelWindowInterfaceOf moduleOf, FrameWatcher* watcher) {
   std::string error;
-  std::unique_ptr<SessionHost> window;
-  if (opener != nullptr) {
-    window = opener(session.options(), session.program(), watcher, error);
-  } else if (const WindowModule* module = loadWindowModule(error)) {
-    window = module->open(session.options(), session.program(), watcher, error);
-    if (window != nullptr) window = std::make_unique<ModuleWindow>(std::move(window), *module, session.program().name);
+  const TraxelWindowInterface* module = nullptr;
+  if (moduleOf != nullptr) {
+    module = moduleOf(TRAXEL_WINDOW_INTERFACE_VERSION);
+    if (module == nullptr) error = "the window module has no interface of this version";
+  } else {
+    module = loadWindowModule(error);
   }
+  if (module != nullptr && !whole(*module)) {
+    error = "the window module is broken";
+    module = nullptr;
+  }
+  std::unique_ptr<SessionHost> window;
+  if (module != nullptr) window = openWindowHost(*module, session.options(), session.program(), watcher, error);
   if (window == nullptr) {
     session.report("no display to open a window on (" + error + "); run headless with --keys FILE");
     return pc::kExitHostFault;
@@ -112,7 +86,5 @@ int runWindowWatched(Session& session, FrameWatcher* watcher, WindowOpener opene
   if (!session.open()) return pc::kExitHostFault;
   return session.run(*window);
 }
-
-int runWindow(Session& session, WindowOpener opener) { return runWindowWatched(session, nullptr, opener); }
 
 }  // namespace host

@@ -45,7 +45,7 @@ class FakePage : public host::web::Page {
 
   std::vector<double> sleeps;  // deadlines asked for (-1: until input)
   std::vector<std::string> snapshots;
-  const pc::Screen* lastShown = nullptr;
+  const host::Picture* lastShown = nullptr;
   int shows = 0;
   int filesClosedCount = 0;
   std::vector<std::string> events;
@@ -87,11 +87,11 @@ class FakePage : public host::web::Page {
     now = wakeAt;
   }
 
-  void show(const pc::Screen& screen) override {
-    lastShown = &screen;
+  void show(const host::Picture& picture, const host::Band*, int) override {
+    lastShown = &picture;
     ++shows;
   }
-  void snapshot() override { snapshots.push_back(host::screenPbm(*lastShown)); }
+  void snapshot() override { snapshots.push_back(host::picturePbm(*lastShown)); }
   void beep(int frequencyHz, double lengthMs) override {
     events.push_back("sound " + std::to_string(frequencyHz) + " " +
                      std::to_string(static_cast<int>(std::lround(lengthMs))));

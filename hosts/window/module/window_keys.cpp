@@ -1,6 +1,5 @@
 #include "hosts/window/module/window_keys.h"
 
-
 namespace host {
 
 namespace {
@@ -77,13 +76,13 @@ std::optional<pc::Key> keyForScancode(SDL_Scancode scancode, Uint16 modifiers) {
   }
 }
 
-int keysForText(std::string_view utf8, pc::Key* keys, int capacity) {
+int charactersOfText(std::string_view utf8, uint8_t* characters, int capacity) {
   int count = 0;
   for (const char c : utf8) {
     const auto ch = static_cast<uint8_t>(c);
     if (ch < 32 || ch > 126) continue;  // control codes and every byte of a non-ASCII character
     if (count == capacity) break;
-    keys[count++] = pc::keyForCharacter(ch);
+    characters[count++] = ch;
   }
   return count;
 }

@@ -2,7 +2,8 @@
 // code and scan code). Keys that have no character, and the keys whose
 // codes must not depend on the keyboard's layout or on NumLock, are read by
 // their physical position; every other character comes from text input, so
-// a name takes what the user's keyboard types.
+// a name takes what the user's keyboard types (the program's side gives a
+// typed character the key that types it on the PC).
 #pragma once
 
 #include <SDL_keyboard.h>
@@ -11,7 +12,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/pc.h"
+#include "platform/keyboard.h"
 
 namespace host {
 
@@ -28,8 +29,9 @@ bool keypadScancode(SDL_Scancode scancode);
 // True for Alt+Enter, which toggles full screen and is no PC key.
 bool fullScreenToggle(SDL_Scancode scancode, Uint16 modifiers);
 
-// Appends the PC keys of a piece of text input (UTF-8) to keys; characters
-// outside printable ASCII have no PC key and are skipped. Returns the count.
-int keysForText(std::string_view utf8, pc::Key* keys, int capacity);
+// Puts the characters of a piece of text input (UTF-8) that a PC key types
+// in characters, at most capacity of them; characters outside printable
+// ASCII have no PC key and are skipped. Returns the count.
+int charactersOfText(std::string_view utf8, uint8_t* characters, int capacity);
 
 }  // namespace host

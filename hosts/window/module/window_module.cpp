@@ -1,44 +1,82 @@
-// The window module's one entry: the programs load this module (with SDL2
-// and the display and sound libraries it brings) only when a window opens.
-// Every call from the program that can end the run is caught here, so that
-// no exception leaves the module (see WindowModule).
+// The window module's entry: the interface of window_module.h over the
+// module's SDL window. Each call catches whatever the C++ inside may throw
+// (it can only be running out of memory) and answers with a status, so no
+// exception leaves the module.
+#include <algorithm>
+#include <cstring>
 #include <string>
 
-#include "hosts/window/window.h"
+#include "hosts/window/module/window_sdl.h"
+#include "hosts/window/window_module.h"
+
+struct TraxelWindow {
+  explicit TraxelWindow(const TraxelWindowOptions& options) : window(options) {}
+  host::SdlWindow window;
+};
 
 namespace {
 
-const std::string kBuild = host::windowModuleBuild();
+void copyError(const std::string& text, char* error, uint32_t size) {
+  if (error == nullptr || size == 0) return;
+  const size_t length = std::min<size_t>(text.size(), size - 1);
+  std::memcpy(error, text.data(), length);
+  error[length] = '\0';
+}
 
-std::unique_ptr<host::SessionHost> open(const host::HostOptions& options, const pc::Program& program,
-                                        host::FrameWatcher* watcher, std::string& error) {
+TraxelWindow* open(const TraxelWindowOptions* options, char* error, uint32_t errorSize) {
   try {
-    return host::openWindow(options, program, watcher, error);
+    auto* window = new TraxelWindow(*options);
+    std::string why;
+    if (window->window.open(why)) return window;
+    copyError(why, error, errorSize);
+    delete window;
   } catch (...) {
-    error = "the window could not be made";
-    return nullptr;
+    copyError("the window could not be made", error, errorSize);
+  }
+  return nullptr;
+}
+
+int32_t show(TraxelWindow* window, const TraxelWindowPicture* picture, const TraxelWindowBand* bands, int32_t count) {
+  try {
+    return window->window.show(*picture, bands, count);
+  } catch (...) {
+    return TRAXEL_WINDOW_FAILED;
   }
 }
 
-int wait(host::SessionHost& host, pc::Pc& pc, pc::WaitFor what) {
+int32_t wait(TraxelWindow* window, int32_t timeoutMs, TraxelWindowEvent* events, int32_t capacity) {
   try {
-    host.wait(pc, what);
-    return host::kWaitReturned;
-  } catch (const pc::ProgramExit& end) {
-    return end.status;
+    return window->window.wait(timeoutMs, events, capacity);
   } catch (...) {
-    return host::kWaitFailed;
+    return host::displayLost() ? TRAXEL_WINDOW_LOST : 0;
   }
 }
 
-void programEnded(host::SessionHost& host, pc::Pc& pc, int status) {
+void beep(TraxelWindow* window, int32_t frequencyHz, double seconds) {
   try {
-    host.programEnded(pc, status);
+    window->window.beep(frequencyHz, seconds);
+  } catch (...) {
+    // A beep that cannot be made is silence.
+  }
+}
+
+void wake(TraxelWindow* window) { window->window.wake(); }
+
+void setTitle(TraxelWindow* window, const char* title) {
+  try {
+    window->window.setTitle(title);
   } catch (...) {
   }
 }
+
+void close(TraxelWindow* window) { delete window; }
+
+constexpr TraxelWindowInterface kInterface = {TRAXEL_WINDOW_INTERFACE_VERSION, &open, &show, &wait, &beep,
+                                              &wake, &setTitle, &close};
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) const host::WindowModule traxel_window_module = {
-    kBuild.c_str(), &open, &wait, &programEnded};
+extern "C" __attribute__((visibility("default"))) const TraxelWindowInterface* traxel_window_interface(
+    uint32_t version) {
+  return version == TRAXEL_WINDOW_INTERFACE_VERSION ? &kInterface : nullptr;
+}

@@ -16,7 +16,7 @@ class FramebufferPresenter : public Presenter {
   explicit FramebufferPresenter(SDL_Window* window) : window_(window) {}
   const char* name() const override { return "framebuffer"; }
 
-  bool show(const pc::Screen& screen, const ScreenChange* changes, int count, bool whole) override {
+  bool show(const TraxelWindowPicture& picture, const TraxelWindowBand* changes, int count, bool whole) override {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
     if (surface->w != width_ || surface->h != height_ || surface->format->format != format_) {
@@ -33,11 +33,10 @@ class FramebufferPresenter : public Presenter {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
     auto* pixels = static_cast<uint32_t*>(surface->pixels);
     const int pitch = surface->pitch / 4;
-    SDL_Rect rects[ShownScreen::kMaxChanges];
+    SDL_Rect rects[kBandsAtOnce];
     int rectCount = 0;
     if (whole) {
-      const ScreenChange all{0, pc::kScreenHeight - 1, 0, pc::kScreenWidth - 1};
-      PictureScaler::levels(screen, all, levels_);
+      PictureScaler::levels(picture, kWholeBand, levels_);
       // The bars beside or above and below the picture are black.
       const ViewRect area = scaler_.area();
       for (int y = 0; y < height_; ++y) {
@@ -51,8 +50,8 @@ class FramebufferPresenter : public Presenter {
       }
       scaler_.draw(levels_, area, pixels, pitch, colours_);
     } else {
-      for (int i = 0; i < count; ++i) {
-        PictureScaler::levels(screen, changes[i], levels_);
+      for (int i = 0; i < count && rectCount < kBandsAtOnce; ++i) {
+        PictureScaler::levels(picture, changes[i], levels_);
         const ViewRect r = scaler_.affected(changes[i]);
         if (r.w <= 0 || r.h <= 0) continue;
         scaler_.draw(levels_, r, pixels, pitch, colours_);
@@ -71,7 +70,7 @@ class FramebufferPresenter : public Presenter {
   Uint32 format_ = 0;
   PictureScaler scaler_;
   uint32_t colours_[256] = {};
-  uint8_t levels_[pc::kScreenHeight][pc::kScreenWidth] = {};
+  uint8_t levels_[kPictureHeight][kPictureWidth] = {};
 };
 
 class RendererPresenter : public Presenter {
@@ -106,13 +105,13 @@ class RendererPresenter : public Presenter {
     createScreenTexture();
   }
 
-  bool show(const pc::Screen& screen, const ScreenChange* changes, int count, bool whole) override {
+  bool show(const TraxelWindowPicture& picture, const TraxelWindowBand* changes, int count, bool whole) override {
     if (screenTexture_ == nullptr) return false;
     // Only the changed rows go to the texture.
     if (whole) {
-      updateRows(screen, 0, pc::kScreenHeight - 1);
+      updateRows(picture, 0, kPictureHeight - 1);
     } else {
-      for (int i = 0; i < count; ++i) updateRows(screen, changes[i].top, changes[i].bottom);
+      for (int i = 0; i < count; ++i) updateRows(picture, changes[i].top, changes[i].bottom);
     }
     fitUpscaled();
     const SDL_Rect destination{area_.x, area_.y, area_.w, area_.h};
@@ -132,7 +131,7 @@ class RendererPresenter : public Presenter {
  private:
   bool createScreenTexture() {
     screenTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                       pc::kScreenWidth, pc::kScreenHeight);
+                                       kPictureWidth, kPictureHeight);
     if (screenTexture_ == nullptr) return false;
     SDL_SetTextureScaleMode(screenTexture_, SDL_ScaleModeNearest);
     area_ = {};
@@ -146,12 +145,12 @@ class RendererPresenter : public Presenter {
     screenTexture_ = nullptr;
   }
 
-  void updateRows(const pc::Screen& screen, int top, int bottom) {
-    const SDL_Rect rows{0, top, pc::kScreenWidth, bottom - top + 1};
+  void updateRows(const TraxelWindowPicture& picture, int top, int bottom) {
+    const SDL_Rect rows{0, top, kPictureWidth, bottom - top + 1};
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(screenTexture_, &rows, &pixels, &pitch) != 0) return;
-    screenPixels(screen, static_cast<uint32_t*>(pixels), pitch / 4, top, bottom + 1);
+    picturePixels(picture, static_cast<uint32_t*>(pixels), pitch / 4, top, bottom + 1);
     SDL_UnlockTexture(screenTexture_);
   }
 
@@ -173,13 +172,13 @@ class RendererPresenter : public Presenter {
     if (upscaled_ != nullptr) SDL_DestroyTexture(upscaled_);
     upscale_ = upscale;
     upscaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                  pc::kScreenWidth * upscale.x, pc::kScreenHeight * upscale.y);
+                                  kPictureWidth * upscale.x, kPictureHeight * upscale.y);
     if (upscaled_ != nullptr) SDL_SetTextureScaleMode(upscaled_, SDL_ScaleModeLinear);
   }
 
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* screenTexture_ = nullptr;  // 640 x 200, one texel a pixel
-  SDL_Texture* upscaled_ = nullptr;       // the screen enlarged by whole numbers
+  SDL_Texture* upscaled_ = nullptr;       // the picture enlarged by whole numbers
   bool targetsSupported_ = false;
   int maxTexture_ = 4096;
   ViewRect area_;

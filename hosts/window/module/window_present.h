@@ -1,4 +1,4 @@
-// How the window puts the screen on display, in proportion to what changed.
+// How the window puts the picture on display, in proportion to what changed.
 // Two ways, chosen when the window opens:
 //  - the window's own surface (the framebuffer): the processor computes
 //    the picture of the changed parts only and hands the window system only
@@ -18,17 +18,16 @@
 #include <string>
 
 #include "hosts/window/module/window_view.h"
-#include "platform/screen.h"
 
 namespace host {
 
 class Presenter {
  public:
   virtual ~Presenter() = default;
-  // Shows the changed parts of the screen, or all of it (the window was
-  // resized, exposed or its picture lost). False when nothing could be
+  // Shows the changed bands of the picture, or all of it (whole: the window
+  // was resized, exposed or its picture lost). False when nothing could be
   // shown; the caller then shows all of it next time.
-  virtual bool show(const pc::Screen& screen, const ScreenChange* changes, int count, bool whole) = 0;
+  virtual bool show(const TraxelWindowPicture& picture, const TraxelWindowBand* bands, int count, bool whole) = 0;
   // The graphics device was reset: its textures are gone.
   virtual void deviceReset() {}
   virtual const char* name() const = 0;

@@ -1,34 +1,33 @@
-#include <SDL.h>
+#include "hosts/window/module/window_sdl.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xproto.h>
 #include <dlfcn.h>
-#include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "hosts/window/window.h"
 #include "hosts/window/module/window_keys.h"
-#include "hosts/window/module/window_present.h"
-#include "hosts/window/module/window_sound.h"
 #include "hosts/window/module/window_view.h"
-#include "platform/timer.h"
 
 namespace host {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A program that has not waited for this long (the machine was suspended,
-// the window was being dragged) takes up time from the present again rather
-// than firing every missed tick at once.
-constexpr auto kLongestCatchUp = std::chrono::milliseconds(250);
-
 // SDL's video drivers that show nothing to anyone: they count as no
 // display unless named on purpose in SDL_VIDEODRIVER.
 constexpr const char* kInvisibleDrivers[] = {"offscreen", "dummy"};
+
+// The longest SDL is asked to wait at once. A wait with no deadline comes
+// back this often all the same: to let a silent speaker go, and to notice a
+// display lost while it waits (SDL would go on waiting on the dead
+// connection without end).
+constexpr int kLongestWaitMs = 500;
 
 bool namedOnPurpose(const char* driver) {
   const char* asked = SDL_getenv("SDL_VIDEODRIVER");
@@ -61,108 +60,98 @@ void routeWaylandMessages() {
   if (setHandler != nullptr) setHandler(&waylandMessage);
 }
 
-// Thrown by the X library's handler of a lost connection, in the main
-// thread, and caught where the window host called into SDL.
-struct DisplayLost {};
+// ---- A lost display ------------------------------------------------------
+//
+// The X library calls its handler of a lost connection from inside
+// whatever call found the loss, deep in SDL's frames, and ends the process
+// when the handler returns, unless an exit handler of the display's own is
+// set (the X library has them since 1.7). So the handlers only note the
+// loss and return: the call unwinds as any failing X call does, and every
+// call of the module from then on returns TRAXEL_WINDOW_LOST without asking
+// anything more of SDL's video. The program then ends as when its window
+// is closed, in its own frames. Nothing is thrown or jumped across the X
+// library's frames. With an X library that has no exit handlers the loss
+// cannot be returned from: the one line is said and the process ends at
+// once with a host fault's status (the files a program writes are replaced
+// whole, so none is left half written).
 
-pthread_t mainThread;
-int onDisplayLost(void* /*display*/) {
-  // Never returns: the X library would end the process.
-  if (!pthread_equal(pthread_self(), mainThread)) pthread_exit(nullptr);
-  throw DisplayLost{};
+std::atomic<bool> lost{false};
+std::atomic<bool> returnsAfterLoss{false};
+char lostMessage[160] = "the display was lost\n";
+
+int noteLostDisplay(void* /*display*/) {
+  lost = true;
+  if (!returnsAfterLoss) {
+    const ssize_t said = ::write(STDERR_FILENO, lostMessage, std::strlen(lostMessage));
+    static_cast<void>(said);
+    ::_exit(2);
+  }
+  return 0;
 }
 
-// The X library is loaded by SDL; its handler of a lost connection is
-// ours, so that the program can end as when its window is closed.
-void catchLostDisplay() {
-  mainThread = pthread_self();
+void returnAfterLostDisplay(void* /*display*/, void* /*context*/) {}
+
+// ---- A wake-up that comes too late ---------------------------------------
+//
+// SDL wakes its own wait by sending an event to the window over a second
+// connection to the X server. One sent as the window is closed can reach
+// the server after the window has gone; the X library then reports the
+// failed request (when SDL closes that connection) to its error handler,
+// whose default ends the process with status 1, after the program has
+// ended normally. Such a message had nobody left to wake, so that error
+// is let go; every other goes to the handler that was there before.
+
+using ErrorHandler = int (*)(Display*, XErrorEvent*);
+ErrorHandler previousErrorHandler = nullptr;
+
+int onXError(Display* display, XErrorEvent* error) {
+  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
+  return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+}
+
+// The X library is loaded by SDL; its handlers of a lost connection, and
+// of the late wake-up, are the module's (above).
+void catchDisplayFaults(SDL_Window* window) {
   void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (x11 == nullptr) return;
+  if (x11 == nullptr) return;  // not on X
   using Handler = int (*)(void*);
+  using ExitHandler = void (*)(void*, void*);
   auto setHandler = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"));
-  if (setHandler != nullptr) setHandler(&onDisplayLost);
+  auto setExitHandler = reinterpret_cast<void (*)(void*, ExitHandler, void*)>(dlsym(x11, "XSetIOErrorExitHandler"));
+  auto setErrorHandler = reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(dlsym(x11, "XSetErrorHandler"));
+  if (setErrorHandler != nullptr) {
+    const ErrorHandler previous = setErrorHandler(&onXError);
+    if (previous != &onXError) previousErrorHandler = previous;
+  }
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (setExitHandler != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+      info.subsystem == SDL_SYSWM_X11) {
+    setExitHandler(info.info.x11.display, &returnAfterLostDisplay, nullptr);
+    returnsAfterLoss = true;
+  }
+  if (setHandler != nullptr) setHandler(&noteLostDisplay);
   dlclose(x11);
 }
 
-class WindowHost : public SessionHost {
- public:
-  WindowHost(const HostOptions& options, const pc::Program& program, FrameWatcher* watcher)
-      : options_(options), program_(program), watcher_(watcher), speaker_(this) {}
-  ~WindowHost() override;
-  WindowHost(const WindowHost&) = delete;
-  WindowHost& operator=(const WindowHost&) = delete;
+}  // namespace
 
-  // Opens the window; false with the reason when there is no display.
-  bool open(std::string& error);
+bool displayLost() { return lost; }
 
-  void wait(pc::Pc& pc, pc::WaitFor what) override;
-  void beep(int frequencyHz, int ticks) override { speaker_.beep(frequencyHz, ticks); }
-  // After a failure its message stays on display until a key or a close.
-  void programEnded(pc::Pc& pc, int status) override;
-  void wake() override {
-    SDL_Event event{};
-    event.type = wakeEvent_;
-    SDL_PushEvent(&event);
+SdlWindow::SdlWindow(const TraxelWindowOptions& options)
+    : title_(options.title != nullptr ? options.title : ""),
+      scale_(options.scale),
+      fullScreen_(options.fullScreen != 0),
+      speaker_(SoundLog{options.log, options.logContext}) {
+  if (options.programName != nullptr) {
+    std::snprintf(lostMessage, sizeof lostMessage, "%s: the display was lost\n", options.programName);
   }
+}
 
- private:
-  void waitOnDisplay(pc::Pc& pc, pc::WaitFor what);
-  // Shows what changed on the screen since the frame on display (all of it
-  // after the window was resized or exposed).
-  void present(const pc::Screen& screen);
-  // After a program ended on a failure: keeps its message on display until
-  // a key is pressed or the window is closed.
-  void holdUntilKeyOrClose(const pc::Screen& screen);
-  void handleEvent(const SDL_Event& event);
-  void handleEvents(pc::Pc* pc);
-  void deliver(pc::Key key, bool repeat);
-  // Moves typed keys into the PC's buffer while it has room.
-  void feed(pc::Pc& pc);
-  void toggleFullScreen();
-  Clock::time_point nextDeadline() const { return start_ + pc::tickTime(ticksFired_ + 1); }
-
-  const HostOptions& options_;
-  const pc::Program& program_;
-  FrameWatcher* watcher_;
-
-  bool videoStarted_ = false;
-  bool displayLost_ = false;
-  SDL_Window* window_ = nullptr;
-  std::unique_ptr<Presenter> presenter_;
-  Uint32 wakeEvent_ = SDL_USEREVENT;
-  bool fullScreen_ = false;
-
-  // The frame on display, and whether all of it must be shown again.
-  ShownScreen shown_;
-  bool redraw_ = true;
-
-  bool closed_ = false;
-  bool keyPressed_ = false;
-  // Keys typed while the PC's buffer was full wait here, so a key pressed
-  // while the program is busy is not lost. Keys the keyboard repeats by
-  // itself are dropped instead when the buffer is full, as on the PC, so a
-  // key held down does not go on acting after it is let go.
-  static constexpr int kTypeAhead = 64;
-  pc::Key typed_[kTypeAhead] = {};
-  int typedHead_ = 0;
-  int typedCount_ = 0;
-  bool lastKeyRepeated_ = false;
-  // Set by a keypad key: the text input it may bring (a digit with NumLock
-  // on) is not typed as well. Any later key press clears it.
-  bool dropKeypadText_ = false;
-
-  // The clock starts when the program first waits, with its first frame up.
-  bool clockStarted_ = false;
-  Clock::time_point start_;
-  uint64_t ticksFired_ = 0;
-
-  Speaker speaker_;
-};
-
-WindowHost::~WindowHost() {
+SdlWindow::~SdlWindow() {
   // A lost display takes SDL's video state with it: nothing more is asked
   // of it, and the process ends soon after.
-  if (displayLost_) return;
+  if (lost) return;
   speaker_.close();
   presenter_.reset();
   if (window_ != nullptr) SDL_DestroyWindow(window_);
@@ -170,120 +159,102 @@ WindowHost::~WindowHost() {
   SDL_Quit();
 }
 
-bool WindowHost::open(std::string& error) {
+bool SdlWindow::open(std::string& error) {
   SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
-  SDL_SetHint(SDL_HINT_APP_NAME, program_.title);
-  // SIGINT and SIGTERM are the hosts' (stop_signals.h), not a quit event.
+  SDL_SetHint(SDL_HINT_APP_NAME, title_.c_str());
+  // SIGINT and SIGTERM are the program's, not a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  try {
-    routeWaylandMessages();
-    quietWayland = true;
-    const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
-    quietWayland = false;
-    if (started != 0) {
-      error = SDL_GetError();
+  routeWaylandMessages();
+  quietWayland = true;
+  const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
+  quietWayland = false;
+  if (started != 0) {
+    error = SDL_GetError();
+    return false;
+  }
+  videoStarted_ = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  for (const char* invisible : kInvisibleDrivers) {
+    if (driver != nullptr && SDL_strcasecmp(driver, invisible) == 0 && !namedOnPurpose(driver)) {
+      error = std::string("only SDL's '") + driver + "' video driver, which shows nothing";
       return false;
     }
-    videoStarted_ = true;
-    const char* driver = SDL_GetCurrentVideoDriver();
-    for (const char* invisible : kInvisibleDrivers) {
-      if (driver != nullptr && SDL_strcasecmp(driver, invisible) == 0 && !namedOnPurpose(driver)) {
-        error = std::string("only SDL's '") + driver + "' video driver, which shows nothing";
-        return false;
-      }
-    }
-    catchLostDisplay();
-    wakeEvent_ = SDL_RegisterEvents(1);
+  }
+  wakeEvent_ = SDL_RegisterEvents(1);
 
-    SDL_Rect desktop{0, 0, 1280, 1024};
-    SDL_GetDisplayUsableBounds(0, &desktop);
-    // Room for the window's frame and title bar.
-    const int scale = firstScale(options_.scale, desktop.w - 32, desktop.h - 64);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (options_.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    fullScreen_ = options_.fullscreen;
-    window_ = SDL_CreateWindow(program_.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale,
-                               480 * scale, flags);
-    if (window_ == nullptr) {
-      error = SDL_GetError();
-      return false;
-    }
-    SDL_SetWindowMinimumSize(window_, 320, 240);
-    presenter_ = makePresenter(window_, error);
-    if (presenter_ == nullptr) return false;
-    if (fullScreen_) SDL_ShowCursor(SDL_DISABLE);
-    SDL_StartTextInput();
-    return true;
-  } catch (const DisplayLost&) {
-    displayLost_ = true;
+  SDL_Rect desktop{0, 0, 1280, 1024};
+  SDL_GetDisplayUsableBounds(0, &desktop);
+  // Room for the window's frame and title bar.
+  const int scale = firstScale(scale_, desktop.w - 32, desktop.h - 64);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (fullScreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
+                             flags);
+  if (window_ == nullptr) {
+    error = SDL_GetError();
+    return false;
+  }
+  catchDisplayFaults(window_);
+  SDL_SetWindowMinimumSize(window_, 320, 240);
+  presenter_ = makePresenter(window_, error);
+  if (presenter_ == nullptr) return false;
+  if (fullScreen_) SDL_ShowCursor(SDL_DISABLE);
+  SDL_StartTextInput();
+  if (lost) {
     error = "the display was lost";
     return false;
   }
+  return true;
 }
 
-void WindowHost::present(const pc::Screen& screen) {
-  ScreenChange changes[ShownScreen::kMaxChanges];
-  if (redraw_) shown_.forget();
-  const int count = shown_.take(screen, changes);
-  if (count == 0 && !redraw_) return;
-  if (!presenter_->show(screen, changes, count, redraw_)) {
-    redraw_ = true;  // shown whole as soon as it can be
-    return;
-  }
-  redraw_ = false;
-  if (watcher_ != nullptr) watcher_->framePresented(screen, Clock::now());
+int SdlWindow::show(const TraxelWindowPicture& picture, const TraxelWindowBand* bands, int count) {
+  if (lost) return TRAXEL_WINDOW_LOST;
+  const bool whole = count == 1 && bands[0].top == kWholeBand.top && bands[0].bottom == kWholeBand.bottom &&
+                     bands[0].left == kWholeBand.left && bands[0].right == kWholeBand.right;
+  const bool shown = presenter_->show(picture, bands, std::min(count, kBandsAtOnce), whole);
+  if (lost) return TRAXEL_WINDOW_LOST;
+  return shown ? TRAXEL_WINDOW_OK : TRAXEL_WINDOW_FAILED;
 }
 
-void WindowHost::toggleFullScreen() {
+void SdlWindow::push(int kind, uint8_t ch, uint8_t scan, bool repeat) {
+  if (pendingCount_ == kPendingEvents) return;  // far beyond what the program's side takes ahead
+  pending_[(pendingHead_ + pendingCount_) % kPendingEvents] = {kind, ch, scan, static_cast<uint8_t>(repeat), 0};
+  ++pendingCount_;
+}
+
+void SdlWindow::toggleFullScreen() {
   fullScreen_ = !fullScreen_;
   SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
-  redraw_ = true;
+  push(TRAXEL_WINDOW_REDRAW);
 }
 
-void WindowHost::deliver(pc::Key key, bool repeat) {
-  keyPressed_ = true;
-  // A repeat waits only when no other key does (the PC's buffer then has
-  // room for it, or gets it as soon as there is room).
-  if (repeat && typedCount_ > 0) return;
-  if (typedCount_ == kTypeAhead) return;
-  typed_[(typedHead_ + typedCount_) % kTypeAhead] = key;
-  ++typedCount_;
-}
-
-void WindowHost::feed(pc::Pc& pc) {
-  while (typedCount_ > 0 && pc.pushKey(typed_[typedHead_])) {
-    typedHead_ = (typedHead_ + 1) % kTypeAhead;
-    --typedCount_;
-  }
-}
-
-void WindowHost::handleEvent(const SDL_Event& event) {
+void SdlWindow::handle(const SDL_Event& event) {
   switch (event.type) {
     case SDL_QUIT:
-      closed_ = true;
+      push(TRAXEL_WINDOW_CLOSED);
       break;
     case SDL_WINDOWEVENT:
       switch (event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE: closed_ = true; break;
+        case SDL_WINDOWEVENT_CLOSE: push(TRAXEL_WINDOW_CLOSED); break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_MAXIMIZED:
-          redraw_ = true;
+          push(TRAXEL_WINDOW_REDRAW);
           break;
         default: break;
       }
       break;
     case SDL_RENDER_TARGETS_RESET:
-      redraw_ = true;
+      push(TRAXEL_WINDOW_REDRAW);
       break;
     case SDL_RENDER_DEVICE_RESET:
       presenter_->deviceReset();
-      redraw_ = true;
+      push(TRAXEL_WINDOW_REDRAW);
       break;
     case SDL_KEYDOWN: {
       const SDL_Scancode scancode = event.key.keysym.scancode;
@@ -295,7 +266,7 @@ void WindowHost::handleEvent(const SDL_Event& event) {
         break;
       }
       if (const auto key = keyForScancode(scancode, modifiers)) {
-        deliver(*key, lastKeyRepeated_);
+        push(TRAXEL_WINDOW_KEY, key->ch, key->scan, lastKeyRepeated_);
         dropKeypadText_ = keypadScancode(scancode);
       }
       break;
@@ -305,9 +276,9 @@ void WindowHost::handleEvent(const SDL_Event& event) {
         dropKeypadText_ = false;
         break;
       }
-      pc::Key keys[SDL_TEXTINPUTEVENT_TEXT_SIZE];
-      const int count = keysForText(event.text.text, keys, SDL_TEXTINPUTEVENT_TEXT_SIZE);
-      for (int i = 0; i < count; ++i) deliver(keys[i], lastKeyRepeated_);
+      uint8_t characters[SDL_TEXTINPUTEVENT_TEXT_SIZE];
+      const int count = charactersOfText(event.text.text, characters, SDL_TEXTINPUTEVENT_TEXT_SIZE);
+      for (int i = 0; i < count; ++i) push(TRAXEL_WINDOW_TEXT, characters[i], 0, lastKeyRepeated_);
       break;
     }
     default:
@@ -315,114 +286,39 @@ void WindowHost::handleEvent(const SDL_Event& event) {
   }
 }
 
-void WindowHost::handleEvents(pc::Pc* pc) {
-  SDL_Event event;
-  while (SDL_PollEvent(&event) != 0) handleEvent(event);
-  if (pc != nullptr) feed(*pc);
-}
-
-void WindowHost::wait(pc::Pc& pc, pc::WaitFor what) {
-  observeWaitPoint(pc);
-  try {
-    waitOnDisplay(pc, what);
-  } catch (const DisplayLost&) {
-    // As when the window is closed, but with a host fault's status.
-    displayLost_ = true;
-    std::fprintf(stderr, "%s: the display was lost\n", program_.name);
-    logEvent("display lost");
-    pc.exit(pc::kExitHostFault);
-  }
-}
-
-void WindowHost::waitOnDisplay(pc::Pc& pc, pc::WaitFor what) {
-  // The work since the last wait point (a tick's passes, a key's echo) is
-  // shown now, once.
-  present(pc.screen());
+int SdlWindow::wait(int timeoutMs, TraxelWindowEvent* events, int capacity) {
+  if (lost) return TRAXEL_WINDOW_LOST;
   speaker_.settle();
-  if (!clockStarted_) {
-    clockStarted_ = true;
-    start_ = Clock::now();
-  }
-  handleEvents(&pc);
+  // Room for the most events one SDL event brings (a piece of text).
+  const int room = kPendingEvents - SDL_TEXTINPUTEVENT_TEXT_SIZE;
   SDL_Event event;
-  for (;;) {
-    endOnStopSignal(pc);
-    if (closed_) {
-      logEvent("window closed");
-      pc.exit(pc::kExitNormal);
+  while (pendingCount_ < room && !lost && SDL_PollEvent(&event) != 0) handle(event);
+  if (pendingCount_ == 0 && timeoutMs != 0 && !lost) {
+    const int timeout = timeoutMs < 0 || timeoutMs > kLongestWaitMs ? kLongestWaitMs : timeoutMs;
+    if (SDL_WaitEventTimeout(&event, timeout) != 0 && !lost) {
+      handle(event);
+      while (pendingCount_ < room && !lost && SDL_PollEvent(&event) != 0) handle(event);
     }
-    Clock::time_point now = Clock::now();
-    if (what == pc::WaitFor::key && !pc.tickHooked()) {
-      // Nothing listens to the tick: the ticks that fell due are counted
-      // and the host sleeps until an event comes, not waking every tick.
-      while (nextDeadline() <= now) {
-        ++ticksFired_;
-        pc.fireTick();
-      }
-      if (pc.keyWaiting()) return;
-      if (redraw_) present(pc.screen());
-      // Woken now and then all the same, to let a silent speaker go.
-      if (SDL_WaitEventTimeout(&event, speaker_.opened() ? 500 : -1) != 0) {
-        handleEvent(event);
-        handleEvents(&pc);
-      }
-      speaker_.settle();
-      continue;
-    }
-    Clock::time_point due = nextDeadline();
-    if (now - due > kLongestCatchUp) {
-      start_ = now - pc::tickTime(ticksFired_ + 1);
-      due = now;
-    }
-    if (now >= due) {
-      ++ticksFired_;
-      pc.fireTick();
-      return;
-    }
-    if (what == pc::WaitFor::key && pc.keyWaiting()) return;
-    if (redraw_) present(pc.screen());
-    // Sleep until the tick falls due or an event comes; rounded up, so the
-    // tick is never found early and waited for again.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(left)) != 0) {
-      handleEvent(event);
-      handleEvents(&pc);
-    }
+    speaker_.settle();
   }
+  if (lost) return TRAXEL_WINDOW_LOST;
+  int count = 0;
+  while (count < capacity && pendingCount_ > 0) {
+    events[count++] = pending_[pendingHead_];
+    pendingHead_ = (pendingHead_ + 1) % kPendingEvents;
+    --pendingCount_;
+  }
+  return count;
 }
 
-void WindowHost::programEnded(pc::Pc& pc, int status) {
-  if (displayLost_ || status != pc::kExitFileFailure || pc.exitMessage().empty()) return;
-  try {
-    holdUntilKeyOrClose(pc.screen());
-  } catch (const DisplayLost&) {
-    displayLost_ = true;
-  }
+void SdlWindow::wake() {
+  SDL_Event event{};
+  event.type = wakeEvent_;
+  SDL_PushEvent(&event);
 }
 
-void WindowHost::holdUntilKeyOrClose(const pc::Screen& screen) {
-  // The title tells that the program has ended and how to go on; the
-  // message it ended with stays on the screen.
-  const std::string title = std::string(program_.title) + " - ended: press a key to close";
-  SDL_SetWindowTitle(window_, title.c_str());
-  keyPressed_ = false;
-  redraw_ = true;
-  present(screen);
-  SDL_Event event;
-  while (!closed_ && !keyPressed_ && stopSignal() == 0) {
-    if (SDL_WaitEvent(&event) == 0) return;
-    handleEvent(event);
-    if (redraw_) present(screen);
-  }
-}
-
-}  // namespace
-
-std::unique_ptr<SessionHost> openWindow(const HostOptions& options, const pc::Program& program,
-                                        FrameWatcher* watcher, std::string& error) {
-  auto window = std::make_unique<WindowHost>(options, program, watcher);
-  if (!window->open(error)) return nullptr;
-  return window;
+void SdlWindow::setTitle(const char* title) {
+  if (!lost && window_ != nullptr) SDL_SetWindowTitle(window_, title);
 }
 
 }  // namespace host

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/timer.h"
 
 namespace host {
 
@@ -22,7 +21,7 @@ constexpr uint32_t kIdleMilliseconds = 1000;
 // ALSA's library writes its complaints ("cannot find card '0'", ...) to
 // standard error unless given a handler of its own; they go to the event
 // log instead, as lines "sound: ...".
-pc::EventLog* alsaLog = nullptr;
+const SoundLog* alsaLog = nullptr;
 
 void alsaComplaint(const char* /*file*/, int /*line*/, const char* /*function*/, int /*err*/, const char* format,
                    ...) {
@@ -32,10 +31,10 @@ void alsaComplaint(const char* /*file*/, int /*line*/, const char* /*function*/,
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
   va_end(args);
-  alsaLog->logEvent(std::string("sound: ") + text);
+  alsaLog->say((std::string("sound: ") + text).c_str());
 }
 
-void quietAlsa(pc::EventLog* log) {
+void quietAlsa(const SoundLog* log) {
   using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
   // Loaded here if SDL would load it; kept loaded, so the handler stays.
   static void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
@@ -75,14 +74,14 @@ void Speaker::close() {
 
 void Speaker::noDevice(const char* why) {
   noDevice_ = true;
-  if (log_ != nullptr) log_->logEvent(std::string("sound: none (") + why + ")");
+  log_.say((std::string("sound: none (") + why + ")").c_str());
 }
 
 bool Speaker::open() {
   if (device_ != 0) return true;
   if (noDevice_) return false;
   if (!subsystem_) {
-    quietAlsa(log_);
+    quietAlsa(&log_);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       noDevice(SDL_GetError());
       return false;
@@ -105,12 +104,12 @@ bool Speaker::open() {
   return true;
 }
 
-void Speaker::beep(int frequencyHz, int ticks) {
-  if (ticks <= 0 || !open()) return;
+void Speaker::beep(int frequencyHz, double seconds) {
+  if (seconds <= 0 || !open()) return;
   silentSince_ = 0;
   const double queued = SDL_GetQueuedAudioSize(device_) / (2.0 * rate_);
   if (queued > kMaxQueuedSeconds) return;
-  const std::vector<int16_t> wave = squareWave(rate_, frequencyHz, ticks * pc::kTickSeconds, 6000);
+  const std::vector<int16_t> wave = squareWave(rate_, frequencyHz, seconds, 6000);
   SDL_QueueAudio(device_, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
 }
 

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/event_log.h"
 
 namespace host {
 
@@ -20,17 +19,27 @@ std::vector<int16_t> squareWave(int rate, int frequencyHz, double seconds, int16
 // The audio device is opened at the first beep and let go again once the
 // speaker has been silent for a while, so a program that does not beep
 // costs no sound processing at all.
+// Where the speaker's event lines go: log(context, line), or nowhere when
+// log is null.
+struct SoundLog {
+  void (*log)(void* context, const char* line) = nullptr;
+  void* context = nullptr;
+  void say(const char* line) const {
+    if (log != nullptr) log(context, line);
+  }
+};
+
 class Speaker {
  public:
-  // log: where the sound system's complaints go (may be null).
-  explicit Speaker(pc::EventLog* log = nullptr) : log_(log) {}
+  // log: where the sound system's complaints go.
+  explicit Speaker(SoundLog log = {}) : log_(log) {}
   ~Speaker();
   Speaker(const Speaker&) = delete;
   Speaker& operator=(const Speaker&) = delete;
 
-  // Queues a beep of frequencyHz lasting ticks timer ticks after what is
-  // already queued; returns at once. Opens the audio device when needed.
-  void beep(int frequencyHz, int ticks);
+  // Queues a beep of frequencyHz lasting seconds after what is already
+  // queued; returns at once. Opens the audio device when needed.
+  void beep(int frequencyHz, double seconds);
   // Called now and then: lets the device go after a second of silence.
   void settle();
   // Stops the sound and lets the audio device go.
@@ -46,7 +55,7 @@ class Speaker {
   bool subsystem_ = false;
   bool noDevice_ = false;  // none could be opened: silence from then on
   uint32_t silentSince_ = 0;  // SDL ticks (ms) when the queue ran empty; 0 while it plays
-  pc::EventLog* log_;
+  SoundLog log_;
 };
 
 }  // namespace host

@@ -30,17 +30,17 @@ Upscale integerUpscale(const ViewRect& area, int maxTexture) {
     n = std::min(n, maxTexture / screenSize);
     return std::max(n, 1);
   };
-  return {factor(area.w, pc::kScreenWidth), factor(area.h, pc::kScreenHeight)};
+  return {factor(area.w, kPictureWidth), factor(area.h, kPictureHeight)};
 }
 
-void screenPixels(const pc::Screen& screen, uint32_t* pixels, int pitch, int first, int last) {
-  const uint8_t* bytes = screen.bytes();
+void picturePixels(const TraxelWindowPicture& picture, uint32_t* pixels, int pitch, int first, int last) {
+  const uint32_t off = 0xFF000000u | picture.unlitColour;
   for (int y = first; y < last; ++y) {
-    const uint8_t* line = bytes + pc::lineOffset(y);
+    const uint8_t* line = picture.bits + static_cast<ptrdiff_t>(y) * kPictureBytesPerLine;
+    const uint32_t* colours = picture.litColours + static_cast<ptrdiff_t>(y / 8) * TRAXEL_WINDOW_CELL_COLUMNS;
     uint32_t* out = pixels + static_cast<ptrdiff_t>(y - first) * pitch;
-    for (int column = 0; column < pc::kBytesPerLine; ++column) {
-      const uint32_t on = 0xFF000000u | screen.litColour(y, column);
-      const uint32_t off = 0xFF000000u | pc::kBlackRgb;
+    for (int column = 0; column < kPictureBytesPerLine; ++column) {
+      const uint32_t on = 0xFF000000u | colours[column];
       const uint8_t b = line[column];
       for (int bit = 0; bit < 8; ++bit) *out++ = (b & (0x80 >> bit)) != 0 ? on : off;
     }
@@ -52,49 +52,6 @@ int firstScale(int asked, int desktopWidth, int desktopHeight) {
   int scale = 1;
   while (640 * (scale + 1) <= desktopWidth && 480 * (scale + 1) <= desktopHeight) ++scale;
   return scale;
-}
-
-int ShownScreen::take(const pc::Screen& screen, ScreenChange (&changes)[kMaxChanges]) {
-  const uint8_t* bytes = screen.bytes();
-  const bool whole = !shownAny_ || screen.mode() != mode_;
-  int count = 0;
-  if (whole) {
-    changes[count++] = {0, pc::kScreenHeight - 1, 0, pc::kScreenWidth - 1};
-  } else {
-    // Nearby changed lines share a band: fewer, larger rectangles are
-    // cheaper to hand to the window system than many thin ones.
-    constexpr int kJoinLines = 8;
-    const bool text = !screen.graphics();
-    for (int y = 0; y < pc::kScreenHeight; ++y) {
-      const uint8_t* now = bytes + pc::lineOffset(y);
-      const uint8_t* shown = bytes_ + pc::lineOffset(y);
-      const uint8_t* attributesNow = screen.attributes()[y / 8];
-      const uint8_t* attributesShown = attributes_[y / 8];
-      const bool sameLine = std::memcmp(now, shown, pc::kBytesPerLine) == 0 &&
-                            (!text || std::memcmp(attributesNow, attributesShown, pc::kTextColumns) == 0);
-      if (sameLine) continue;
-      int left = 0;
-      while (now[left] == shown[left] && (!text || attributesNow[left] == attributesShown[left])) ++left;
-      int right = pc::kBytesPerLine - 1;
-      while (now[right] == shown[right] && (!text || attributesNow[right] == attributesShown[right])) --right;
-      const ScreenChange line{y, y, 8 * left, 8 * right + 7};
-      ScreenChange* band = count > 0 ? &changes[count - 1] : nullptr;
-      if (band != nullptr && (y - band->bottom <= kJoinLines || count == kMaxChanges)) {
-        band->bottom = y;
-        band->left = std::min(band->left, line.left);
-        band->right = std::max(band->right, line.right);
-      } else {
-        changes[count++] = line;
-      }
-    }
-  }
-  if (count > 0) {
-    std::memcpy(bytes_, bytes, sizeof bytes_);
-    std::memcpy(attributes_, screen.attributes(), sizeof attributes_);
-    mode_ = screen.mode();
-    shownAny_ = true;
-  }
-  return count;
 }
 
 void PictureScaler::makeTaps(int outSize, int screenSize, int factor, std::vector<Tap>& taps,
@@ -126,11 +83,11 @@ void PictureScaler::makeTaps(int outSize, int screenSize, int factor, std::vecto
 void PictureScaler::fit(int width, int height, int maxTexture) {
   area_ = monitorArea(width, height);
   const Upscale factor = integerUpscale(area_, maxTexture);
-  makeTaps(area_.w, pc::kScreenWidth, factor.x, columns_, firstColumn_, lastColumn_);
-  makeTaps(area_.h, pc::kScreenHeight, factor.y, rows_, firstRow_, lastRow_);
+  makeTaps(area_.w, kPictureWidth, factor.x, columns_, firstColumn_, lastColumn_);
+  makeTaps(area_.h, kPictureHeight, factor.y, rows_, firstRow_, lastRow_);
 }
 
-ViewRect PictureScaler::affected(const ScreenChange& change) const {
+ViewRect PictureScaler::affected(const TraxelWindowBand& change) const {
   if (area_.w <= 0 || area_.h <= 0) return {};
   int left = area_.w, right = -1, top = area_.h, bottom = -1;
   for (int x = change.left; x <= change.right; ++x) {
@@ -145,13 +102,13 @@ ViewRect PictureScaler::affected(const ScreenChange& change) const {
   return {area_.x + left, area_.y + top, right - left + 1, bottom - top + 1};
 }
 
-void PictureScaler::levels(const pc::Screen& screen, const ScreenChange& change,
-                           uint8_t (&levels)[pc::kScreenHeight][pc::kScreenWidth]) {
-  const uint8_t* bytes = screen.bytes();
+void PictureScaler::levels(const TraxelWindowPicture& picture, const TraxelWindowBand& change,
+                           uint8_t (&levels)[kPictureHeight][kPictureWidth]) {
   for (int y = change.top; y <= change.bottom; ++y) {
-    const uint8_t* line = bytes + pc::lineOffset(y);
+    const uint8_t* line = picture.bits + static_cast<ptrdiff_t>(y) * kPictureBytesPerLine;
+    const uint32_t* colours = picture.litColours + static_cast<ptrdiff_t>(y / 8) * TRAXEL_WINDOW_CELL_COLUMNS;
     for (int column = change.left / 8; column <= change.right / 8; ++column) {
-      const uint8_t lit = static_cast<uint8_t>(screen.litColour(y, column) & 0xFF);
+      const uint8_t lit = static_cast<uint8_t>(colours[column] & 0xFF);
       const uint8_t b = line[column];
       uint8_t* out = &levels[y][8 * column];
       for (int bit = 0; bit < 8; ++bit) out[bit] = (b & (0x80 >> bit)) != 0 ? lit : 0;
@@ -159,13 +116,13 @@ void PictureScaler::levels(const pc::Screen& screen, const ScreenChange& change,
   }
 }
 
-void PictureScaler::draw(const uint8_t (&levels)[pc::kScreenHeight][pc::kScreenWidth], const ViewRect& r,
+void PictureScaler::draw(const uint8_t (&levels)[kPictureHeight][kPictureWidth], const ViewRect& r,
                          uint32_t* pixels, int pitch, const uint32_t (&colours)[256]) const {
   // Screen lines with nothing lit, found as rows need them (-1: not yet
   // looked at): a row that reads only such lines is all the unlit colour.
   // Most of a text screen is such lines, and a first frame draws them all.
-  static constexpr uint8_t kNothingLit[pc::kScreenWidth] = {};
-  int8_t unlit[pc::kScreenHeight];
+  static constexpr uint8_t kNothingLit[kPictureWidth] = {};
+  int8_t unlit[kPictureHeight];
   std::fill(std::begin(unlit), std::end(unlit), int8_t{-1});
   const auto nothingLit = [&](int line) {
     if (unlit[line] < 0) unlit[line] = std::memcmp(levels[line], kNothingLit, sizeof kNothingLit) == 0 ? 1 : 0;

@@ -1,16 +1,21 @@
-// How the window shows the 640 x 200 screen: where the picture goes in the
-// window, how far it is enlarged by whole numbers before the smooth stretch,
-// which parts of the screen changed since the frame on display, and the
-// picture itself computed on the processor for those parts. Nothing here
-// touches SDL, so it can be checked without a display.
+// How the window shows the 640 x 200 picture: where it goes in the window,
+// how far it is enlarged by whole numbers before the smooth stretch, and the
+// window's pixels computed on the processor for the bands that changed.
+// Nothing here touches SDL, so it can be checked without a display.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "platform/screen.h"
+#include "hosts/window/window_module.h"
 
 namespace host {
+
+inline constexpr int kPictureWidth = TRAXEL_WINDOW_WIDTH;
+inline constexpr int kPictureHeight = TRAXEL_WINDOW_HEIGHT;
+inline constexpr int kPictureBytesPerLine = TRAXEL_WINDOW_BYTES_PER_LINE;
+inline constexpr int kBandsAtOnce = TRAXEL_WINDOW_MOST_BANDS;
+inline constexpr TraxelWindowBand kWholeBand{0, kPictureHeight - 1, 0, kPictureWidth - 1};
 
 struct ViewRect {
   int x = 0;
@@ -35,47 +40,17 @@ struct Upscale {
 };
 Upscale integerUpscale(const ViewRect& area, int maxTexture);
 
-// The screen as 640 x 200 pixels 0xAARRGGBB (opaque) in the adapter's
-// colours, pitch counted in pixels: scan lines first to last - 1 only, the
-// line first at pixels[0].
-void screenPixels(const pc::Screen& screen, uint32_t* pixels, int pitch, int first = 0,
-                  int last = pc::kScreenHeight);
+// The picture as 640 x 200 pixels 0xAARRGGBB (opaque) in its colours,
+// pitch counted in pixels: scan lines first to last - 1 only, the line
+// first at pixels[0].
+void picturePixels(const TraxelWindowPicture& picture, uint32_t* pixels, int pitch, int first = 0,
+                   int last = kPictureHeight);
 
 // The window's first size as a multiple of 640 x 480: the asked one, or
 // the largest that fits the usable desktop (at least 1).
 int firstScale(int asked, int desktopWidth, int desktopHeight);
 
-// A part of the screen that changed, in screen pixels, both ends included.
-struct ScreenChange {
-  int top = 0;
-  int bottom = 0;
-  int left = 0;
-  int right = 0;
-};
-
-// The frame on display, to tell what changed: the screen's bytes, its mode
-// and, in text mode, the attributes that colour its characters.
-class ShownScreen {
- public:
-  static constexpr int kMaxChanges = 8;
-
-  // Compares the screen with the frame on display and takes it as the new
-  // one. Fills changes with up to kMaxChanges bands of scan lines (nearby
-  // changed lines share a band, each band as wide as its changes) and
-  // returns their count: 0 when nothing changed, and one band of the whole
-  // screen when the mode changed or nothing was shown yet.
-  int take(const pc::Screen& screen, ScreenChange (&changes)[kMaxChanges]);
-  // Forgets the frame on display: the next take() is the whole screen.
-  void forget() { shownAny_ = false; }
-
- private:
-  bool shownAny_ = false;
-  int mode_ = -1;
-  uint8_t bytes_[pc::kScreenBytes] = {};
-  uint8_t attributes_[pc::kTextRows][pc::kTextColumns] = {};
-};
-
-// The picture of the screen as it is on display in a window's drawable of
+// The picture as it is on display in a window's drawable of
 // a given size, computed on the processor exactly as the two steps a
 // graphics card takes: enlarged by whole numbers with sharp pixels, then
 // stretched smoothly (linear between the nearest two texels each way) to the
@@ -89,19 +64,19 @@ class PictureScaler {
   void fit(int width, int height, int maxTexture);
   const ViewRect& area() const { return area_; }
 
-  // The drawable's rectangle whose pixels read from the given part of the
-  // screen (empty when the area is).
-  ViewRect affected(const ScreenChange& change) const;
+  // The drawable's rectangle whose pixels read from the given band of the
+  // picture (empty when the area is).
+  ViewRect affected(const TraxelWindowBand& band) const;
 
-  // Grey levels of screen pixels (0 black, 0xAA light grey, 0xFF white):
-  // computes the part `change` of levels from the screen.
-  static void levels(const pc::Screen& screen, const ScreenChange& change,
-                     uint8_t (&levels)[pc::kScreenHeight][pc::kScreenWidth]);
+  // Grey levels of the picture's pixels (0 black, 0xAA light grey, 0xFF
+  // white): computes the band of levels from the picture.
+  static void levels(const TraxelWindowPicture& picture, const TraxelWindowBand& band,
+                     uint8_t (&levels)[kPictureHeight][kPictureWidth]);
 
   // Draws the rectangle r of the drawable (within the area) into pixels
   // (32 bits each, pitch counted in pixels, pixel (0, 0) of the drawable
   // at pixels[0]), each grey level v as colours[v].
-  void draw(const uint8_t (&levels)[pc::kScreenHeight][pc::kScreenWidth], const ViewRect& r, uint32_t* pixels,
+  void draw(const uint8_t (&levels)[kPictureHeight][kPictureWidth], const ViewRect& r, uint32_t* pixels,
             int pitch, const uint32_t (&colours)[256]) const;
 
  private:

@@ -1,0 +1,2 @@
+// A path that climbs out of its folder.
+#include "../runner/state.h"
