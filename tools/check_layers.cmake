@@ -41,6 +41,7 @@ set(rules
   "builder|builder/|builder/ common/ platform/"
   "runner|runner/|runner/ common/ platform/"
   "host core|hosts/core/|hosts/core/ platform/"
+  "window interface|hosts/window/window_module.h|"
   "window module|hosts/window/module/|hosts/window/module/ hosts/window/window_module.h platform/keyboard.h"
   "web host|hosts/web/|hosts/web/ hosts/core/ platform/"
   "native hosts|hosts/|hosts/core/ hosts/native/ hosts/headless/ hosts/window/window platform/")
@@ -113,7 +114,8 @@ endif()
 list(REMOVE_DUPLICATES edges)
 list(SORT edges)
 set(house "")
-foreach(layer IN ITEMS roots "native hosts" "web host" "window module" "host core" builder runner common platform)
+foreach(layer IN ITEMS roots "native hosts" "web host" "window module" "window interface" "host core" builder runner
+                      common platform)
   set(below "")
   foreach(edge IN LISTS edges)
     if(edge MATCHES "^${layer} -> (.*)$")
