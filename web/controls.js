@@ -5,11 +5,15 @@
 // programs' key table ("Esc", "Home", "KP5", "F1") or as its character
 // ("U", ":", "1"). What each phase offers follows what the program waits
 // for, as the PC model tells it at every change of the screen.
-'use strict';
+import { $, element } from './dom.js';
+import { lineChange } from './keys.js';
+import { baseOf, isRouteName } from './names.js';
+import { DRIVE, files as pcFiles } from './pc.js';
+import { screen } from './screen.js';
 
-(function () {
-  const T = (window.TRAXEL = window.TRAXEL || {});
-  const $ = (id) => document.getElementById(id);
+// The controls of the page. sendKey(name): sends the key of a name of the
+// programs' key table, or of one character, as the keyboard would.
+export function createControls(sendKey) {
   const PREFERENCE = 'traxel-controls';  // 'on' or 'off' once chosen
 
   // ---- The keys of each program, in its own words --------------------------------
@@ -51,13 +55,6 @@
   }
 
   // ---- Buttons ----------------------------------------------------------------------
-
-  function element(tag, className, text) {
-    const e = document.createElement(tag);
-    if (className) e.className = className;
-    if (text !== undefined) e.textContent = text;
-    return e;
-  }
 
   // A button that sends key. cap: what the key says on it; word: what it
   // does, in the program's words; label: its accessible name.
@@ -129,14 +126,10 @@
   // characters. So a phone's own keyboard, its corrections included, types
   // into the PC as a keyboard would.
   function lineChanged() {
-    let now = '';
-    for (const ch of lineInput.value) if (ch >= ' ' && ch <= '~') now += ch;
-    let common = 0;
-    while (common < lineSent.length && common < now.length && lineSent[common] === now[common]) common++;
-    for (let i = lineSent.length; i > common; i--) T.sendKey('Backspace');
-    for (const ch of now.slice(common)) T.sendKey(ch);
-    lineSent = now;
-    if (lineInput.value !== now) lineInput.value = now;
+    const { line, keys } = lineChange(lineSent, lineInput.value);
+    keys.forEach(sendKey);
+    lineSent = line;
+    if (lineInput.value !== line) lineInput.value = line;
   }
 
   function clearLine() {
@@ -212,7 +205,7 @@
       ring.hidden = true;
       return;
     }
-    const canvas = T.screen.canvas;
+    const canvas = screen.canvas;
     const width = canvas.clientWidth;
     const height = canvas.clientHeight;
     // Wide enough for the switch's point, its marks and its letter.
@@ -268,7 +261,7 @@
     $('controls-wanted').checked = on;
     // With the buttons shown, the list of keys folds away.
     $('help').open = !on;
-    T.screen.fit();
+    screen.fit();
   }
 
   function setPhase(next) {
@@ -281,7 +274,7 @@
       if (!panel.hidden) lineInput.focus({ preventScroll: true });
     } else if (phase !== 'name' && was === 'name') {
       clearLine();
-      if (document.activeElement === lineInput) T.screen.canvas.focus({ preventScroll: true });
+      if (document.activeElement === lineInput) screen.canvas.focus({ preventScroll: true });
     }
     if (phase !== 'running') hideRing();
   }
@@ -291,13 +284,14 @@
     const picks = $('route-picks');
     if (!picks) return;
     picks.replaceChildren();
-    const names = Module.FS.readdir(T.DRIVE).filter((name) => T.files.isRouteName(name) &&
-      Module.FS.stat(T.DRIVE + '/' + name).size > 0).sort();
+    const FS = pcFiles();
+    const names = FS.readdir(DRIVE).filter((name) => isRouteName(name) &&
+      FS.stat(DRIVE + '/' + name).size > 0).sort();
     for (const name of names) {
-      const b = element('button', 'pick', T.files.baseOf(name));
+      const b = element('button', 'pick', baseOf(name));
       b.type = 'button';
-      b.dataset.line = T.files.baseOf(name);
-      b.setAttribute('aria-label', `Type ${T.files.baseOf(name)} and Enter`);
+      b.dataset.line = baseOf(name);
+      b.setAttribute('aria-label', `Type ${baseOf(name)} and Enter`);
       picks.append(b);
     }
   }
@@ -350,10 +344,19 @@
   // key is held), and the focus stays where it was (the screen, or the text
   // field with the phone's keyboard up). Keyboard focus: Enter or Space on a
   // focused button sends its key once.
+  //
+  // One press, one key: the click the browser makes of a press comes when
+  // the finger (or the mouse button) is up, and by then the program may have
+  // changed the controls under it (":" puts "Finish placing trains" where
+  // "Finish" was, Q ends the runner and the choice's buttons come up, L puts
+  // the drives where the menu was). So the click that follows a handled
+  // press is swallowed wherever it lands, before anything on the page sees
+  // it. A press that makes no click (held long, or cancelled) gives its turn
+  // up at the next press or key.
   const REPEAT_DELAY_MS = 400;
   const REPEAT_EVERY_MS = 110;
   let repeatTimer = 0;
-  let pressed = null;
+  let clickToSwallow = false;
 
   function stopRepeat() {
     clearTimeout(repeatTimer);
@@ -362,7 +365,7 @@
   }
 
   function activate(b) {
-    if (b.dataset.key) T.sendKey(b.dataset.key);
+    if (b.dataset.key) sendKey(b.dataset.key);
     if (b.dataset.key === 'Enter') clearLine();
     if (b.dataset.key === 'Backspace' && lineSent.length > 0) {
       lineSent = lineSent.slice(0, -1);
@@ -370,19 +373,31 @@
     }
     if (b.dataset.line !== undefined) {
       // A route's name from the list: the line so far goes first.
-      for (let i = 0; i < lineSent.length; i++) T.sendKey('Backspace');
-      for (const ch of b.dataset.line) T.sendKey(ch);
-      T.sendKey('Enter');
+      for (let i = 0; i < lineSent.length; i++) sendKey('Backspace');
+      for (const ch of b.dataset.line) sendKey(ch);
+      sendKey('Enter');
       clearLine();
     }
     if (b.switchPoint) showRing(b.switchPoint, 1500);
   }
 
+  // Before any other listener of the page: the window, capturing.
+  window.addEventListener('pointerdown', () => { clickToSwallow = false; }, true);
+  window.addEventListener('keydown', () => { clickToSwallow = false; }, true);
+  window.addEventListener('click', (event) => {
+    // A click of the keyboard (Enter or Space on a focused button) is no
+    // press's click.
+    if (!clickToSwallow || event.detail === 0) return;
+    clickToSwallow = false;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+  }, true);
+
   panel.addEventListener('pointerdown', (event) => {
     const b = event.target.closest('button');
     if (!b || b.disabled || event.button !== 0) return;
     event.preventDefault();
-    pressed = b;
+    clickToSwallow = true;
     activate(b);
     stopRepeat();
     if (b.dataset.repeat) {
@@ -392,14 +407,10 @@
     }
   });
   for (const type of ['pointerup', 'pointercancel', 'pointerleave']) panel.addEventListener(type, stopRepeat);
+  // What reaches here is a keyboard's click: a press's own was swallowed.
   panel.addEventListener('click', (event) => {
     const b = event.target.closest('button');
     if (!b || b.disabled) return;
-    if (pressed === b) {
-      pressed = null;  // sent at the press
-      return;
-    }
-    pressed = null;
     activate(b);
   });
   panel.addEventListener('contextmenu', (event) => event.preventDefault());
@@ -419,11 +430,11 @@
 
   $('controls-toggle').addEventListener('click', () => {
     setWanted(panel.hidden);
-    T.screen.canvas.focus({ preventScroll: true });
+    screen.canvas.focus({ preventScroll: true });
   });
   $('controls-wanted').addEventListener('change', (event) => setWanted(event.target.checked));
 
-  T.controls = {
+  const controls = {
     // A program starts: its buttons and its keys.
     start(name) {
       program = name;
@@ -446,4 +457,5 @@
     lineEnded() { clearLine(); },
   };
   applyWanted(wanted());
-})();
+  return controls;
+}

@@ -12,40 +12,28 @@
 // When the browser keeps nothing (no IndexedDB, a full quota, a refused
 // write) the programs still run on the folder in memory, and the page says
 // which files it could not keep.
-'use strict';
+import { $ } from './dom.js';
+import { byName, isRouteName, sameName, baseOf } from './names.js';
+import { drawPicture } from './picture.js';
+import { DRIVE, files as pcFiles, routePicture } from './pc.js';
 
-(function () {
-  const T = (window.TRAXEL = window.TRAXEL || {});
-  const $ = (id) => document.getElementById(id);
+// The route files of the page. page: what the page tells them, { state()
+// (loading, choice, running, ended, broken), setStatus(text) (the bar's
+// message while a program runs), share(name) (the Share button of a file) }.
+export function createFiles(page) {
   const DATABASE = 'traxel';
   const STORE = 'routes';
   const DEMOS_COPIED = '#demos-copied';  // not a file name: a mark in the store
   const MAX_UPLOAD_BYTES = 1 << 20;
 
   let FS = null;
-  let Module = null;
   let database = null;      // null when the browser gives the page no storage
   let opened = false;       // the store's files and the demos are in
   const known = new Map();  // key -> the bytes last taken from or given to the store
   const unkept = new Map(); // key -> why the store refused the file (it lives in memory only)
   const channel = typeof BroadcastChannel !== 'undefined' ? new BroadcastChannel('traxel-routes') : null;
 
-  // ---- Names ---------------------------------------------------------------------
-
-  function validNameChar(ch) {
-    const code = ch.charCodeAt(0);
-    return code > 0x20 && code < 0x7f && !'"*+,./:;<=>?[\\]|'.includes(ch);
-  }
-
-  // A route file's name as DOS takes it: a base of 1 to 8 characters and the
-  // extension RR, in any case.
-  function isRouteName(name) {
-    const match = /^([^.]{1,8})\.rr$/i.exec(name);
-    return match !== null && [...match[1]].every(validNameChar);
-  }
-
-  function sameName(a, b) { return a.toUpperCase() === b.toUpperCase(); }
-  function baseOf(name) { return name.slice(0, -3); }
+  // ---- The files in memory -------------------------------------------------------
 
   function sameBytes(a, b) {
     if (!a || !b || a.length !== b.length) return false;
@@ -54,19 +42,19 @@
   }
 
   function routeFiles() {
-    return FS.readdir(T.DRIVE)
+    return FS.readdir(DRIVE)
       .filter(isRouteName)
-      .sort((a, b) => (a.toUpperCase() < b.toUpperCase() ? -1 : a.toUpperCase() > b.toUpperCase() ? 1 : 0));
+      .sort(byName);
   }
 
   function storedName(name) { return routeFiles().find((stored) => sameName(stored, name)) || null; }
-  function read(name) { return FS.readFile(T.DRIVE + '/' + name); }
+  function read(name) { return FS.readFile(DRIVE + '/' + name); }
 
   // Writes data as the route file name, reusing a stored file whose name
   // differs only in case, as the PC's file services do; the name used.
   function write(name, data) {
     const existing = storedName(name);
-    FS.writeFile(T.DRIVE + '/' + (existing || name), data);
+    FS.writeFile(DRIVE + '/' + (existing || name), data);
     return existing || name;
   }
 
@@ -134,9 +122,9 @@
       const data = new Uint8Array(value.data);
       if (sameBytes(known.get(key), data)) continue;
       for (const local of routeFiles()) {
-        if (sameName(local, value.name) && local !== value.name) FS.unlink(T.DRIVE + '/' + local);
+        if (sameName(local, value.name) && local !== value.name) FS.unlink(DRIVE + '/' + local);
       }
-      FS.writeFile(T.DRIVE + '/' + value.name, data);
+      FS.writeFile(DRIVE + '/' + value.name, data);
       known.set(key, data);
       unkept.delete(key);
     }
@@ -144,7 +132,7 @@
       if (stored.has(key)) continue;
       known.delete(key);
       const local = storedName(key);
-      if (local && sameBytes(read(local), data)) FS.unlink(T.DRIVE + '/' + local);
+      if (local && sameBytes(read(local), data)) FS.unlink(DRIVE + '/' + local);
     }
   }
 
@@ -208,7 +196,7 @@
     const text = names.map((name) => `${name} could not be kept in this browser: ${unkept.get(name.toUpperCase())}. ` +
       'It stays here until the page is closed; download it to keep it.').join(' ');
     message(text);
-    if (T.state === 'running') T.setStatus(text);
+    if (page.state() === 'running') page.setStatus(text);
   }
 
   // The demo routes as the page's server has them: [name, bytes] pairs.
@@ -250,73 +238,13 @@
 
   // ---- Pictures -----------------------------------------------------------------------
 
-  // The runner's screen after loading the route file base.RR of directory,
-  // as the PC model draws it: { bits (one bit a pixel, 80 bytes a scan
-  // line), lit, unlit (their colours, 0xRRGGBB) }; null when the runner
-  // cannot load it.
-  function pictureOf(directory, base) {
-    const at = Module.ccall('traxel_route_picture', 'number', ['string', 'string'], [directory, base]);
-    if (at === 0) return null;
-    return { lit: Module.HEAPU32[at >> 2], unlit: Module.HEAPU32[(at >> 2) + 1],
-             bits: Module.HEAPU8.slice(at + 8, at + 8 + 16000) };
-  }
-
-  // 0xRRGGBB as an opaque RGBA little-endian word.
-  function rgba(rgb) {
-    return (0xff000000 | ((rgb & 0xff) << 16) | (rgb & 0xff00) | ((rgb >> 16) & 0xff)) >>> 0;
-  }
-
-  // The span of source pixels that picture pixel i of n covers on an axis of
-  // size source pixels: when shrinking, every source pixel falls in exactly
-  // one picture pixel; when growing, a picture pixel takes the nearest one.
-  function spanOf(i, n, size) {
-    const first = Math.floor((i * size) / n);
-    return [first, Math.max(first + 1, Math.floor(((i + 1) * size) / n))];
-  }
-
-  // Draws a picture on its canvas at the canvas's size in device pixels: a
-  // device pixel is lit when any screen pixel it covers is lit, so every
-  // line of track stays a sharp line however small the picture.
-  function drawPicture(canvas, picture) {
-    const { bits } = picture;
-    const lit = rgba(picture.lit);
-    const unlit = rgba(picture.unlit);
-    const box = canvas.getBoundingClientRect();
-    if (box.width === 0 || box.height === 0) return;
-    const ratio = window.devicePixelRatio || 1;
-    const width = Math.max(1, Math.round(box.width * ratio));
-    const height = Math.max(1, Math.round(box.height * ratio));
-    canvas.width = width;
-    canvas.height = height;
-    const context = canvas.getContext('2d', { alpha: false });
-    const image = context.createImageData(width, height);
-    const pixels = new Uint32Array(image.data.buffer);
-    const row = new Uint8Array(640);
-    const columns = [];
-    for (let x = 0; x < width; x++) columns.push(spanOf(x, width, 640));
-    for (let y = 0; y < height; y++) {
-      const [top, bottom] = spanOf(y, height, 200);
-      row.fill(0);
-      for (let sy = top; sy < bottom; sy++) {
-        for (let sx = 0; sx < 640; sx++) if (bits[sy * 80 + (sx >> 3)] & (0x80 >> (sx & 7))) row[sx] = 1;
-      }
-      for (let x = 0; x < width; x++) {
-        let on = 0;
-        for (let sx = columns[x][0]; sx < columns[x][1] && !on; sx++) on = row[sx];
-        pixels[y * width + x] = on ? lit : unlit;
-      }
-    }
-    context.putImageData(image, 0, 0);
-    canvas.dataset.drawn = `${width}x${height}`;
-  }
-
   // Pictures of the stored files, by name, kept while the file is unchanged.
   const pictures = new Map();  // name -> { data, picture }
   function storedPicture(name) {
     const data = read(name);
     const kept = pictures.get(name);
     if (kept && sameBytes(kept.data, data)) return kept.picture;
-    const picture = data.length === 0 ? null : pictureOf(T.DRIVE, baseOf(name));
+    const picture = data.length === 0 ? null : routePicture(DRIVE, baseOf(name));
     pictures.set(name, { data, picture });
     return picture;
   }
@@ -366,7 +294,7 @@
     const item = document.createElement('li');
     item.className = 'route';
     item.dataset.name = name;
-    const size = FS.stat(T.DRIVE + '/' + name).size;
+    const size = FS.stat(DRIVE + '/' + name).size;
     const shown = size === 0 ? null : storedPicture(name);
 
     const picture = document.createElement('canvas');
@@ -403,7 +331,7 @@
 
     const actions = document.createElement('div');
     actions.className = 'actions';
-    const share = button('Share', `Share ${name}`, () => T.share.offer(name));
+    const share = button('Share', `Share ${name}`, () => page.share(name));
     share.disabled = shown === null;
     actions.append(share,
                    button('Download', `Download ${name}`, () => download(name)),
@@ -413,7 +341,7 @@
   }
 
   function redrawPictures() {
-    if (T.state !== 'choice') return;
+    if (page.state() !== 'choice') return;
     for (const item of document.querySelectorAll('#route-list li.route')) {
       const canvas = item.querySelector('canvas.picture');
       if (canvas.classList.contains('none')) continue;
@@ -457,7 +385,7 @@
         return;
       }
     }
-    FS.unlink(T.DRIVE + '/' + name);
+    FS.unlink(DRIVE + '/' + name);
     known.delete(key);
     unkept.delete(key);
     pictures.delete(name);
@@ -508,35 +436,30 @@
 
   if (channel) {
     channel.onmessage = () => {
-      if (T.state === 'choice') take().then(() => { if (T.state === 'choice') listRoutes(); });
+      if (page.state() === 'choice') take().then(() => { if (page.state() === 'choice') listRoutes(); });
     };
   }
 
-  T.files = {
-    isRouteName,
-    sameName,
+  return {
     sameBytes,
-    baseOf,
     storedName,
     read,
     write,
     save,
-    pictureOf,
-    drawPicture,
+    routeFiles,
     redrawPictures,
     message,
     get kept() { return database !== null; },
 
     // Opens the store, takes its files and, on a first visit, the demo
     // routes; these are stored in the background.
-    async open(module) {
-      Module = module;
-      FS = module.FS;
+    async open() {
+      FS = pcFiles();
       const { store, demos } = await early;
       database = store;
       await take();
       if (demos) {
-        for (const [name, data] of demos) if (!storedName(name)) FS.writeFile(T.DRIVE + '/' + name, data);
+        for (const [name, data] of demos) if (!storedName(name)) FS.writeFile(DRIVE + '/' + name, data);
       }
       opened = true;
       if (database && demos) {
@@ -558,7 +481,7 @@
     // deleted files meanwhile.
     showList() {
       listRoutes();
-      take().then(() => { if (T.state === 'choice') listRoutes(); });
+      take().then(() => { if (page.state() === 'choice') listRoutes(); });
     },
 
     // A program starts: the offer to undo a deletion ends.
@@ -574,4 +497,4 @@
       if (performance.now() - lastTakenMs > 1000) await take();
     },
   };
-})();
+}

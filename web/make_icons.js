@@ -4,11 +4,9 @@
 // and as the PNG images a home screen asks for (192 and 512 pixels square,
 // each grid pixel a whole number of image pixels). Only Node.js is needed.
 //   node make_icons.js OUT_DIR
-'use strict';
-
-const fs = require('fs');
-const path = require('path');
-const zlib = require('zlib');
+import fs from 'node:fs';
+import path from 'node:path';
+import zlib from 'node:zlib';
 
 const GRID = 32;
 const BACKGROUND = [0x11, 0x11, 0x11];

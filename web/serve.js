@@ -2,11 +2,10 @@
 // Serves the page's folder on this machine only:
 //   node web/serve.js build-web/page [PORT]
 // then open http://127.0.0.1:PORT/ (PORT 8000 unless given; 0 picks a free one).
-'use strict';
-
-const fs = require('fs');
-const http = require('http');
-const path = require('path');
+import fs from 'node:fs';
+import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -20,7 +19,7 @@ const TYPES = {
 };
 
 // Starts serving root; resolves with the server once it listens.
-function serve(root, port = 8000, host = '127.0.0.1') {
+export function serve(root, port = 8000, host = '127.0.0.1') {
   const base = path.resolve(root);
   const server = http.createServer((request, response) => {
     let name;
@@ -54,9 +53,7 @@ function serve(root, port = 8000, host = '127.0.0.1') {
   });
 }
 
-module.exports = { serve };
-
-if (require.main === module) {
+if (process.argv[1] && path.resolve(process.argv[1]) === fileURLToPath(import.meta.url)) {
   const root = process.argv[2] || 'build-web/page';
   const port = process.argv[3] === undefined ? 8000 : Number(process.argv[3]);
   serve(root, port).then((server) => {

@@ -1,24 +1,36 @@
-// What the browser test's checks share: the browser, key scripts as the
-// headless host reads them, typing and tapping them into the page, and
+// What the page's browser tests share: where the page and the programs
+// are, the headless programs' runs of the key scripts, the server and
+// fresh browsers, typing and tapping key scripts into the page, and
 // comparing the page's canvas with the headless programs' snapshots.
-'use strict';
+//
+// The tests are told where things are by the environment (CTest sets it):
+//   TRAXEL_PAGE               the page's folder, as built
+//   TRAXEL_BUILDER, TRAXEL_RUNNER  the headless programs
+//   TRAXEL_KEY_SCRIPT_ITEMS   the tool that reads a key script as the programs do
+//   TRAXEL_SCRIPTS            the folder of builder.keys and runner.keys
+//   TRAXEL_WORK               a folder of the test's own for files
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import os from 'node:os';
+import path from 'node:path';
+import { serve } from '../../web/serve.js';
 
-const assert = require('assert');
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
-const { chromium } = require('playwright-core');
+// playwright-core is installed in the build (NODE_PATH), which only
+// require() looks in.
+const { chromium } = createRequire(import.meta.url)('playwright-core');
 
-const CHROMIUM = '/usr/bin/chromium';
-const CHROMIUM_ARGS = [
-  '--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
+export const CHROMIUM = '/usr/bin/chromium';
+export const CHROMIUM_ARGS = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--disable-background-networking',
   '--disable-component-update', '--disable-sync', '--no-first-run',
 ];
-const PBM_DATA_BYTES = 16000;
+export const PBM_DATA_BYTES = 16000;
 
 // A phone held upright: its size, its pixel density, touch and a mobile
 // browser's name.
-const PHONE = {
+export const PHONE = {
   viewport: { width: 393, height: 727 },
   deviceScaleFactor: 2.75,
   isMobile: true,
@@ -27,8 +39,14 @@ const PHONE = {
              'Chrome/120.0.0.0 Mobile Safari/537.36',
 };
 
+function where(variable) {
+  const value = process.env[variable];
+  if (!value) throw new Error(`the page's tests need ${variable} (CTest sets it)`);
+  return path.resolve(value);
+}
+
 // A browser with a fresh profile of its own; close() removes the profile.
-async function freshBrowser(options = {}) {
+export async function freshBrowser(options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'traxel-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, acceptDownloads: true, ...options,
@@ -40,82 +58,93 @@ async function freshBrowser(options = {}) {
   return { context, close };
 }
 
-// ---- Key scripts, as the headless host reads them ---------------------------
+// The items of a key script as the programs' own parser reads it (see
+// tests/tools/key_script_items.cpp): {key: [ch, scan], text} for a key that
+// types a character, {key, name} for a key of the key table's names,
+// {tick: N}, {snap: NAME}.
+export function keyScriptItems(file) {
+  const out = execFileSync(where('TRAXEL_KEY_SCRIPT_ITEMS'), [file], { encoding: 'utf8' });
+  return out.split('\n').filter((line) => line !== '').map((line) => JSON.parse(line));
+}
 
-// Playwright's key for each token. The keypad tokens go to the keypad's
-// keys and to the grey keys alike, so that both are tried.
-const TOKEN_KEYS = {
-  Esc: 'Escape', Enter: 'Enter', Backspace: 'Backspace', Tab: 'Tab', Space: 'Space',
+// The test's set-up: the page served on 127.0.0.1, the demo routes it
+// starts with, and with headless: true the headless programs run on
+// builder.keys and runner.keys in work, on the same demo routes, leaving
+// their snapshots (NAME.pbm, NAME.txt) and WEBTEST.RR there. pageErrors
+// gathers the script errors of every page watched with watch(page).
+export async function setUp({ headless = false } = {}) {
+  const page = where('TRAXEL_PAGE');
+  const work = where('TRAXEL_WORK');
+  fs.rmSync(work, { recursive: true, force: true });
+  fs.mkdirSync(work, { recursive: true });
+  const demos = JSON.parse(fs.readFileSync(path.join(page, 'demos', 'index.json'), 'utf8'));
+  for (const name of demos) fs.copyFileSync(path.join(page, 'demos', name), path.join(work, name));
+  const env = { page, work, demos, pageErrors: [] };
+  if (headless) {
+    const scripts = where('TRAXEL_SCRIPTS');
+    for (const [program, script] of [['TRAXEL_BUILDER', 'builder.keys'], ['TRAXEL_RUNNER', 'runner.keys']]) {
+      execFileSync(where(program), ['--keys', path.join(scripts, script)], { cwd: work, stdio: 'inherit' });
+    }
+    env.builderItems = keyScriptItems(path.join(scripts, 'builder.keys'));
+    env.runnerItems = keyScriptItems(path.join(scripts, 'runner.keys'));
+  }
+  env.server = await serve(page, 0);
+  env.url = `http://127.0.0.1:${env.server.address().port}/`;
+  env.watch = (p) => {
+    p.on('pageerror', (error) => env.pageErrors.push(error.message));
+    return p;
+  };
+  env.close = () => env.server.close();
+  return env;
+}
+
+// The page's folder, as built.
+export function pageFolder() { return where('TRAXEL_PAGE'); }
+
+// What a visit downloads: the page, its modules and style, the PC, the
+// service worker, the manifest and the icon the tab shows (not the demo
+// routes, nor the icons a home screen asks for).
+export function pageFiles(page) {
+  return fs.readdirSync(page).filter((name) => /\.(html|css|js|wasm|webmanifest)$/.test(name) || name === 'icon.svg')
+    .sort();
+}
+
+// Playwright's key for each name of the key table. The keypad's names go
+// to the keypad's keys and to the grey keys alike, so that both are tried.
+const NAME_KEYS = {
+  Esc: 'Escape', Enter: 'Enter', Backspace: 'Backspace', Tab: 'Tab',
   Home: 'Numpad7', Up: 'ArrowUp', PgUp: 'Numpad9', 'KP-': 'NumpadSubtract',
   Left: 'Numpad4', KP5: 'Numpad5', Right: 'ArrowRight', 'KP+': 'NumpadAdd',
   End: 'End', Down: 'Numpad2', PgDn: 'PageDown', Ins: 'Numpad0', Del: 'Delete',
 };
 
-function tokenKey(token) {
-  if (token in TOKEN_KEYS) return TOKEN_KEYS[token];
-  const fn = /^(?:([SCA])-)?F([1-9]|10)$/.exec(token);
+function playwrightKey(name) {
+  if (name in NAME_KEYS) return NAME_KEYS[name];
+  const fn = /^(?:([SCA])-)?F([1-9]|10)$/.exec(name);
   if (fn) {
     const modifier = { S: 'Shift+', C: 'Control+', A: 'Alt+' }[fn[1]] || '';
     return modifier + 'F' + fn[2];
   }
-  throw new Error(`unknown token <${token}>`);
-}
-
-// Items: {key, token} (a Playwright key to press, and the token's name),
-// {text} (a character to type), {tick: N}, {snap: NAME}.
-function parseKeyScript(text) {
-  const items = [];
-  for (let i = 0; i < text.length; i++) {
-    const ch = text[i];
-    if (ch === '\n' || ch === '\r') continue;
-    if (ch !== '<') {
-      items.push({ text: ch });
-      continue;
-    }
-    const end = text.indexOf('>', i);
-    if (end < 0) throw new Error('a < without its >');
-    const token = text.slice(i + 1, end);
-    i = end;
-    let match;
-    if (token === 'lt') items.push({ text: '<' });
-    else if ((match = /^tick (\d+)$/.exec(token))) items.push({ tick: Number(match[1]) });
-    else if ((match = /^snap (\S+)$/.exec(token))) items.push({ snap: match[1] });
-    else items.push({ key: tokenKey(token), token });
-  }
-  return items;
-}
-
-// ---- A small reporter ----------------------------------------------------------
-
-const results = { passed: 0, failed: 0 };
-async function check(name, body) {
-  try {
-    await body();
-    results.passed++;
-    console.log(`ok - ${name}`);
-  } catch (error) {
-    results.failed++;
-    console.log(`not ok - ${name}\n  ${String(error && error.stack || error).replace(/\n/g, '\n  ')}`);
-  }
+  throw new Error(`no key of the keyboard for <${name}>`);
 }
 
 // ---- The page ------------------------------------------------------------------
 
-async function waitForState(page, state, timeoutMs = 30000) {
+export async function waitForState(page, state, timeoutMs = 30000) {
   await page.waitForFunction((s) => window.traxel && window.traxel.state === s, state, { timeout: timeoutMs });
 }
 
-async function routeNames(page) {
+export async function routeNames(page) {
   return page.$$eval('#route-list .name', (items) => items.map((item) => item.textContent));
 }
 
-function readPbm(work, name) {
+export function readPbm(work, name) {
   const pbm = fs.readFileSync(path.join(work, name + '.pbm'));
   return { header: pbm.subarray(0, pbm.length - PBM_DATA_BYTES), data: pbm.subarray(pbm.length - PBM_DATA_BYTES) };
 }
 
 // Takes the page's snapshot and compares it with the headless NAME.pbm.
-async function compareSnapshot(page, name, work) {
+export async function compareSnapshot(page, name, work) {
   const bits = await page.evaluate(() => Promise.race([
     window.traxel.snap(),
     new Promise((resolve) => setTimeout(() => resolve(null), 20000)),
@@ -131,15 +160,15 @@ async function compareSnapshot(page, name, work) {
   }
 }
 
-// Types a key script into the running program and compares every snapshot
+// Types a key script's items into the running program and compares every snapshot
 // with the headless one of the same name in work. Returns the names compared.
-async function replay(page, script, work) {
+export async function replay(page, items, work) {
   const compared = [];
-  for (const item of parseKeyScript(script)) {
+  for (const item of items) {
     if (item.text !== undefined) {
       await page.keyboard.type(item.text);
-    } else if (item.key !== undefined) {
-      await page.keyboard.press(item.key);
+    } else if (item.name !== undefined) {
+      await page.keyboard.press(playwrightKey(item.name));
     } else if (item.tick !== undefined) {
       await page.evaluate((n) => window.traxel.tick(n), item.tick);
     } else {
@@ -153,14 +182,14 @@ async function replay(page, script, work) {
 
 // ---- Taps -----------------------------------------------------------------------------
 
-function visibleKey(page, name) {
+export function visibleKey(page, name) {
   return page.locator(`#controls .group:not([hidden]) button[data-key=${JSON.stringify(name)}]:not([disabled])`);
 }
 
 // Lets the program take the keys tapped so far (no tick passes unless the
 // program waits for one with a key in its buffer, as at a key script's
 // next key).
-async function settle(page) {
+export async function settle(page) {
   await page.evaluate(() => window.traxel.release());
   await page.evaluate(() => window.traxel.idle());
 }
@@ -170,7 +199,7 @@ async function settle(page) {
 // a line, and any key that continues ("Press any key") is the title's only
 // button. When the key is not on the screen yet, the program first takes
 // the keys tapped before it (its screen, and so its keys, may change).
-async function tapKey(page, name) {
+export async function tapKey(page, name) {
   for (let attempt = 0; attempt < 2; attempt++) {
     const phase = await page.evaluate(() => window.traxel.view.phase);
     if (phase === 'name' && name.length === 1) {
@@ -197,23 +226,23 @@ async function tapKey(page, name) {
 
 // The trains' speeds on the status line of a headless snapshot's text, by
 // train number (1 to 5); a train not shown has none.
-function statusSpeeds(work, name) {
+export function statusSpeeds(work, name) {
   const lines = fs.readFileSync(path.join(work, name + '.txt'), 'utf8').split('\n');
   const speeds = {};
   for (const match of (lines[24] || '').matchAll(/SPD ([1-5]):([+-]\d)/g)) speeds[match[1]] = match[2];
   return speeds;
 }
 
-// Taps a key script into the running program with the on-screen keys only,
+// Taps a key script's items into the running program with the on-screen keys only,
 // comparing every snapshot with the headless one, and while trains run, the
 // throttles' speeds with the status line the headless runner shows.
-async function tapReplay(page, script, work) {
+export async function tapReplay(page, items, work) {
   const compared = [];
-  for (const item of parseKeyScript(script)) {
+  for (const item of items) {
     if (item.text !== undefined) {
       await tapKey(page, item.text);
-    } else if (item.token !== undefined) {
-      await tapKey(page, item.token);
+    } else if (item.name !== undefined) {
+      await tapKey(page, item.name);
     } else if (item.tick !== undefined) {
       await page.evaluate((n) => window.traxel.tick(n), item.tick);
     } else {
@@ -224,7 +253,7 @@ async function tapReplay(page, script, work) {
           throttles.map((t) => [t.dataset.train, t.querySelector('.speed').textContent])));
         const expected = statusSpeeds(work, item.snap);
         for (const [train, speed] of Object.entries(expected)) {
-          assert.strictEqual(shown[train], speed, `${item.snap}: train ${train}'s throttle`);
+          assert.equal(shown[train], speed, `${item.snap}: train ${train}'s throttle`);
         }
       }
     }
@@ -238,7 +267,7 @@ async function tapReplay(page, script, work) {
 // The screen at a picture's size: a picture pixel is lit when any screen
 // pixel it covers is lit; when the picture is larger than the screen on an
 // axis, a picture pixel takes the nearest screen pixel.
-function pictureOfScreen(data, width, height) {
+export function pictureOfScreen(data, width, height) {
   const span = (i, n, size) => {
     const first = Math.floor((i * size) / n);
     return [first, Math.max(first + 1, Math.floor(((i + 1) * size) / n))];
@@ -258,7 +287,7 @@ function pictureOfScreen(data, width, height) {
 }
 
 // A picture canvas on the page: its size in pixels and its lit pixels.
-async function pictureOnPage(locator) {
+export async function pictureOnPage(locator) {
   return locator.evaluate((canvas) => {
     const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
     let lit = '';
@@ -267,7 +296,7 @@ async function pictureOnPage(locator) {
   });
 }
 
-async function assertPictureIsScreen(locator, work, snap) {
+export async function assertPictureIsScreen(locator, work, snap) {
   const canvas = await locator.elementHandle();
   await locator.page().waitForFunction((c) => c.dataset.drawn === `${c.width}x${c.height}`, canvas);
   const shown = await pictureOnPage(locator);
@@ -275,13 +304,6 @@ async function assertPictureIsScreen(locator, work, snap) {
   const expected = pictureOfScreen(readPbm(work, snap).data, shown.width, shown.height);
   let differing = 0;
   for (let i = 0; i < expected.length; i++) if (expected[i] !== shown.lit[i]) differing++;
-  assert.strictEqual(differing, 0, `${differing} of ${shown.width} x ${shown.height} picture pixels differ from ${snap}`);
+  assert.equal(differing, 0, `${differing} of ${shown.width} x ${shown.height} picture pixels differ from ${snap}`);
   assert.ok(shown.lit.includes('1'), 'the picture is blank');
 }
-
-module.exports = {
-  CHROMIUM, CHROMIUM_ARGS, PBM_DATA_BYTES, PHONE,
-  freshBrowser, parseKeyScript, results, check, waitForState, routeNames, readPbm,
-  compareSnapshot, replay, tapKey, tapReplay, settle, statusSpeeds,
-  pictureOfScreen, assertPictureIsScreen,
-};

@@ -1,23 +1,39 @@
 // The route files on the choice: an empty file shown as such, deleting with
 // a confirmation and an undo, deletions reaching other tabs, and storage
 // that fails safely.
-'use strict';
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+import { compareSnapshot, freshBrowser, routeNames, setUp, waitForState } from './support.mjs';
 
-const assert = require('assert');
-const { check, freshBrowser, waitForState, routeNames, compareSnapshot } = require('./page_support.js');
+let env;
+let browser;
+let context;
+let page;
 
-// Waits until the list shows the file, or until it does not.
-async function waitListed(page, name, listed) {
-  await page.waitForFunction(([n, l]) => [...document.querySelectorAll('#route-list .name')]
-    .some((item) => item.textContent === n) === l, [name, listed]);
-}
+describe('route files on the choice', () => {
+  before(async () => {
+    env = await setUp({ headless: true });
+    browser = await freshBrowser();
+    context = browser.context;
+    page = env.watch(context.pages()[0] || await context.newPage());
+    await page.goto(env.url + '?clock=virtual');
+    await waitForState(page, 'choice');
+  });
 
-function row(page, name) { return page.locator('#route-list li.route', { has: page.locator('.name', { hasText: name }) }); }
+  after(async () => {
+    if (browser) await browser.close();
+    if (env) env.close();
+  });
 
-async function fileChecks(context, page, env) {
-  const { url, work } = env;
+  // Waits until the list shows the file, or until it does not.
+  async function waitListed(page, name, listed) {
+    await page.waitForFunction(([n, l]) => [...document.querySelectorAll('#route-list .name')]
+      .some((item) => item.textContent === n) === l, [name, listed]);
+  }
 
-  await check('an empty file left by a builder that was stopped is shown as such', async () => {
+  function row(page, name) { return page.locator('#route-list li.route', { has: page.locator('.name', { hasText: name }) }); }
+
+  test('an empty file left by a builder that was stopped is shown as such', async () => {
     // The builder makes its route file when the name is accepted; leave it
     // in the sketch.
     await page.click('#start-builder');
@@ -33,10 +49,10 @@ async function fileChecks(context, page, env) {
     assert.ok(await item.getByRole('button', { name: 'Share ABANDON.RR' }).isDisabled());
   });
 
-  await check('a deleted file goes after a confirmation, comes back by undo, and no other tab brings it back', async () => {
+  test('a deleted file goes after a confirmation, comes back by undo, and no other tab brings it back', async () => {
     const other = await context.newPage();
-    other.on('pageerror', (error) => env.pageErrors.push(error.message));
-    await other.goto(url + '?clock=virtual');
+    env.watch(other);
+    await other.goto(env.url + '?clock=virtual');
     await waitForState(other, 'choice');
     assert.ok((await routeNames(other)).includes('FIGURE8.RR'));
 
@@ -77,7 +93,7 @@ async function fileChecks(context, page, env) {
     await other.close();
   });
 
-  await check('a storage write that fails gives the message and loses no other file', async () => {
+  test('a storage write that fails gives the message and loses no other file', async () => {
     const before = await routeNames(page);
     // The browser refuses FULL.RR as a full quota does.
     await page.evaluate(() => {
@@ -98,20 +114,20 @@ async function fileChecks(context, page, env) {
     assert.match(said, /FULL\.RR could not be kept in this browser: the browser's storage for this page is full/);
     assert.match(await row(page, 'FULL.RR').textContent(), /Not kept in this browser/);
     // Every other file is still listed here and, after a reload, stored.
-    assert.deepStrictEqual((await routeNames(page)).filter((name) => name !== 'FULL.RR'), before);
+    assert.deepEqual((await routeNames(page)).filter((name) => name !== 'FULL.RR'), before);
     await page.reload();
     await waitForState(page, 'choice');
-    assert.deepStrictEqual(await routeNames(page), before);
+    assert.deepEqual(await routeNames(page), before);
   });
 
-  await check('a browser without storage says so, and the programs still run', async () => {
+  test('a browser without storage says so, and the programs still run', async () => {
     const bare = await freshBrowser();
     try {
       await bare.context.addInitScript(() => {
         Object.defineProperty(window, 'indexedDB', { get() { return undefined; } });
       });
       const p = bare.context.pages()[0] || await bare.context.newPage();
-      await p.goto(url + '?clock=virtual');
+      await p.goto(env.url + '?clock=virtual');
       await waitForState(p, 'choice');
       assert.match(await p.textContent('#storage-note'), /keeps no files for this page/);
       assert.ok(await p.locator('#storage-note').isVisible());
@@ -120,11 +136,13 @@ async function fileChecks(context, page, env) {
       await waitForState(p, 'running');
       await p.keyboard.type('RMAINLINE');
       await p.keyboard.press('Enter');
-      await compareSnapshot(p, 'r-main-loaded', work);
+      await compareSnapshot(p, 'r-main-loaded', env.work);
     } finally {
       await bare.close();
     }
   });
-}
 
-module.exports = { fileChecks };
+  test('no script error on the page', () => {
+    assert.deepEqual(env.pageErrors, []);
+  });
+});

@@ -4,34 +4,27 @@
 // worker's cache without a network), each beside a bare page's, the length
 // of the share links of the demo routes, and the processor time it takes
 // while five trains run.
-//   NODE_PATH=.../node_modules node tests/web/measure.js --page build-web/page \
+//   NODE_PATH=.../node_modules node tests/web/measure.mjs --page build-web/page \
 //     --builder build/builder --work /tmp/traxel-measure
 // Not a test: the times depend on the machine. It prints one line a figure.
-'use strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
+import { serve } from '../../web/serve.js';
+import { CHROMIUM, CHROMIUM_ARGS, pageFiles } from './support.mjs';
 
-const { execFileSync } = require('child_process');
-const fs = require('fs');
-const os = require('os');
-const path = require('path');
-const zlib = require('zlib');
-const { chromium } = require('playwright-core');
-const { serve } = require('../../web/serve.js');
-
-const CHROMIUM_ARGS = [
-  '--headless', '--no-sandbox', '--disable-gpu', '--disable-background-networking',
-  '--disable-component-update', '--disable-sync', '--no-first-run',
-];
-// What a visit downloads: the page, its scripts, the PC, the service
-// worker, the manifest and the icon the tab shows.
-const PAGE_FILES = ['index.html', 'page.css', 'page.js', 'files.js', 'share.js', 'controls.js',
-                    'traxel_pc.js', 'traxel_pc.wasm', 'sw.js', 'manifest.webmanifest', 'icon.svg'];
+const { chromium } = createRequire(import.meta.url)('playwright-core');
+const here = path.dirname(fileURLToPath(import.meta.url));
 
 function options() {
   const args = process.argv.slice(2);
   const out = {};
   for (let i = 0; i + 1 < args.length; i += 2) out[args[i].replace(/^--/, '')] = path.resolve(args[i + 1]);
   for (const name of ['page', 'builder', 'work']) {
-    if (!out[name]) throw new Error(`measure.js needs --${name}`);
+    if (!out[name]) throw new Error(`measure.mjs needs --${name}`);
   }
   return out;
 }
@@ -86,7 +79,7 @@ async function main() {
   let raw = 0;
   let gzip = 0;
   let brotli = 0;
-  for (const name of PAGE_FILES) {
+  for (const name of pageFiles(opts.page)) {
     const data = fs.readFileSync(path.join(opts.page, name));
     raw += data.length;
     gzip += zlib.gzipSync(data, { level: 9 }).length;
@@ -94,12 +87,12 @@ async function main() {
   }
   console.log(`download: ${raw} bytes, ${gzip} gzip, ${brotli} brotli`);
 
-  execFileSync(opts.builder, ['--keys', path.join(__dirname, 'five-trains.keys')], { cwd: opts.work });
+  execFileSync(opts.builder, ['--keys', path.join(here, 'five-trains.keys')], { cwd: opts.work });
   const fiveTrains = fs.readFileSync(path.join(opts.work, 'FIVE.RR'));
 
   const server = await serve(opts.page, 0);
   const url = `http://127.0.0.1:${server.address().port}/`;
-  const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: CHROMIUM_ARGS });
+  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
   try {
     // Load to the runner's title screen: a first visit (empty storage) and
     // a visit after it, five times each.
@@ -172,7 +165,7 @@ async function main() {
       await page.waitForFunction(() => window.traxel && window.traxel.state === 'choice');
       const demos = JSON.parse(fs.readFileSync(path.join(opts.page, 'demos', 'index.json'), 'utf8'));
       for (const name of demos) {
-        const link = await page.evaluate((n) => window.TRAXEL.share.linkFor(n), name);
+        const link = await page.evaluate((n) => window.traxel.shareLink(n), name);
         const size = fs.statSync(path.join(opts.page, 'demos', name)).size;
         const address = link.length - new URLSearchParams(new URL(link).hash.slice(1)).get('data').length;
         console.log(`share link for ${name} (${size} bytes): ${link.length} characters, of which ${address} ` +
