@@ -48,7 +48,7 @@ struct RouteDirectory {
   fs::path dir = fs::temp_directory_path() / ("traxel-bench-" + std::to_string(getpid()));
   RouteDirectory() {
     fs::create_directories(dir);
-    bench::writeRingRoute(dir / "RINGS.RR");
+    bench::writeRingRoute(dir / ("RINGS." + std::string(traxel::kRouteExtension)));
   }
   ~RouteDirectory() { fs::remove_all(dir); }
   pc::DriveMap drives() const {
@@ -79,12 +79,7 @@ struct LoadedRoute {
 
   void load() {
     runner::RunnerState& s = *state;
-    std::memset(static_cast<void*>(&s), 0, sizeof s);
-    runner::initCarLinks(s);
-    s.routeFile = -1;
-    std::memcpy(s.routeName.name, "RINGS   ", 8);
-    std::memcpy(s.routeName.extension, "RR ", 3);
-    if (!runner::loadRoute(s, pc)) std::abort();
+    if (!runner::showRoute(s, pc, "RINGS")) std::abort();
     for (int train = 1; train <= runner::kTrains; ++train) {
       runner::CarEntry& lead = s.cars[runner::kLeadCar[train]];
       lead.speed = 3;
@@ -110,8 +105,6 @@ struct LoadedRoute {
 void OneTickOfPasses(benchmark::State& st) {
   LoadedRoute route;
   route.load();
-  // As the main loop runs them: cars drawn when the screen is seen.
-  const runner::CarsDrawnWhenSeen drawnWhenSeen(*route.state, route.pc);
   for (auto _ : st) {
     runner::runPasses(*route.state, route.pc);
     benchmark::ClobberMemory();
@@ -127,10 +120,7 @@ void OneHourOfPasses(benchmark::State& st) {
     st.PauseTiming();
     route.load();
     st.ResumeTiming();
-    {
-      const runner::CarsDrawnWhenSeen drawnWhenSeen(*route.state, route.pc);
-      for (int t = 0; t < kTicksPerHour; ++t) runner::runPasses(*route.state, route.pc);
-    }
+    for (int t = 0; t < kTicksPerHour; ++t) runner::runPasses(*route.state, route.pc);
     benchmark::ClobberMemory();
   }
   st.counters["ticks"] = kTicksPerHour;

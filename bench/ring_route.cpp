@@ -11,9 +11,6 @@ namespace bench {
 
 namespace {
 
-constexpr int cellX(int column) { return traxel::pointXOfColumn(column); }
-constexpr int cellY(int row) { return traxel::pointYOfRow(row); }
-
 struct Cell {
   int column, row;
 };
@@ -37,10 +34,10 @@ int addRing(std::vector<traxel::TrackRecord>& track, int left, int top, int righ
       const int piece = cells < 5 ? cells : 5;
       const Cell next = {at.column + piece * sign(dc), at.row + piece * sign(dr)};
       traxel::TrackRecord r;
-      r.startX = static_cast<int16_t>(cellX(at.column));
-      r.startY = static_cast<int16_t>(cellY(at.row));
-      r.endX = static_cast<int16_t>(cellX(next.column));
-      r.endY = static_cast<int16_t>(cellY(next.row));
+      r.startX = static_cast<int16_t>(traxel::cellPointX(at.column));
+      r.startY = static_cast<int16_t>(traxel::cellPointY(at.row));
+      r.endX = static_cast<int16_t>(traxel::cellPointX(next.column));
+      r.endY = static_cast<int16_t>(traxel::cellPointY(next.row));
       track.push_back(r);
       at = next;
     }
@@ -62,8 +59,8 @@ void writeRingRoute(const std::filesystem::path& path) {
     const int first = addRing(track, 1 + 2 * ring, 1 + 2 * ring, 40 - 2 * ring, 24 - 2 * ring);
     // The train on the ring's top run, lead car east, heading east.
     const int train = runner::kTrains - ring;
-    const int leadX = cellX(2 + 2 * ring) + 10 * traxel::kCarsPerTrain[train];
-    const int y = cellY(1 + 2 * ring);
+    const int leadX = traxel::cellPointX(2 + 2 * ring) + 10 * traxel::kCarsPerTrain[train];
+    const int y = traxel::cellPointY(1 + 2 * ring);
     for (int i = 0; i < traxel::kCarsPerTrain[train]; ++i) {
       const int x = leadX - 10 * i;
       int segment = first;

@@ -25,13 +25,18 @@ void runBuilder(BuilderState& s, pc::Pc& pc) {
   screen.setMode(s.startMode);
   fillTrainTables(s);
 
+  s.phase = Phase::title;
   showTitle(pc);
+  s.phase = Phase::name;
   enterLayoutName(s, pc);
   openRouteFile(s, pc);
 
+  s.phase = Phase::sketch;
   runSketchEditor(s, pc);
   convertSketch(s, pc);
+  s.phase = Phase::placing;
   placeTrains(s, pc);
+  s.phase = Phase::busy;
 
   screen.setMode(pc::video::bwText80);
   screen.clear();

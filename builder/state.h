@@ -52,7 +52,15 @@ struct CarRow {
   int16_t endOffset;  // traxel::kHeadingForEnd or kHeadingForStart
 };
 
+// The phase the builder is in, in the order it runs them: the title
+// screen, the layout name, the sketch, train placement, then laying track
+// and writing the route file, when it reads no key. Kept for the hosts'
+// view of the builder (builder/view.h); the builder itself never reads it.
+enum class Phase : uint8_t { title, name, sketch, placing, busy };
+
 struct BuilderState {
+  Phase phase;  // title in a zeroed state
+
   // Train tables, indexed 1..5.
   int16_t carsPerTrain[kTrains + 1];
   int16_t firstCarRow[kTrains + 1];

@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-#include "platform/keyboard.h"
-
 namespace traxel {
 
 using CellDirection = int16_t;
@@ -18,21 +16,9 @@ inline constexpr int16_t columnStep[9] = {0, 1, 1, 0, -1, -1, -1, 0, 1};
 inline constexpr int16_t rowStep[9] = {0, 0, 1, 1, 1, 0, -1, -1, -1};
 inline constexpr int16_t opposite[9] = {0, 5, 6, 7, 8, 1, 2, 3, 4};
 
-// Extended scan code of the numeric keypad key (NumLock off) for each direction.
-inline constexpr uint8_t keypadCode[9] = {0,           pc::scan::kp6, pc::scan::kp3, pc::scan::kp2, pc::scan::kp1,
-                                         pc::scan::kp4, pc::scan::kp7, pc::scan::kp8, pc::scan::kp9};
-
 // One pixel step of a car moving in that direction (two pixels across,
 // one scan line up or down).
 inline constexpr int16_t runnerStepX[9] = {0, 2, 2, 0, -2, -2, -2, 0, 2};
 inline constexpr int16_t runnerStepY[9] = {0, 0, 1, 1, 1, 0, -1, -1, -1};
-
-// The direction whose keypad key has this extended code, or 0.
-constexpr CellDirection directionOfKeypadCode(uint8_t code) {
-  for (int d = 1; d <= kDirections; ++d) {
-    if (keypadCode[d] == code) return static_cast<CellDirection>(d);
-  }
-  return 0;
-}
 
 }  // namespace traxel

@@ -1,13 +1,14 @@
 // The facts both programs share about a layout and its route file: the
-// lattice, the trains and their cars, the tables' capacities, the record
-// size, how a car heads and where it stands in the screen buffer. Each is
-// defined here once; the builder writes by them and the runner reads by them.
+// lattice, the trains and their cars, the tables' capacities, the file's
+// extension and record size, how a car heads and where it stands in the
+// screen buffer. Each is defined here once; the builder writes by them and
+// the runner reads by them.
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
-#include "platform/files.h"
-#include "platform/screen.h"
+#include "platform/adapter.h"
 
 namespace traxel {
 
@@ -23,8 +24,9 @@ inline constexpr int kFirstPointX = 4;
 inline constexpr int kFirstPointY = 4;
 
 constexpr bool cellOnLattice(int x, int y) { return x >= 1 && x <= kColumns && y >= 1 && y <= kRows; }
-constexpr int pointXOfColumn(int x) { return kFirstPointX + kCellWidth * (x - 1); }
-constexpr int pointYOfRow(int y) { return kFirstPointY + kCellHeight * (y - 1); }
+// The pixel point of cell (x, y): cellPointX(x), cellPointY(y).
+constexpr int cellPointX(int x) { return kFirstPointX + kCellWidth * (x - 1); }
+constexpr int cellPointY(int y) { return kFirstPointY + kCellHeight * (y - 1); }
 // True for the pixel point of a cell of the lattice.
 constexpr bool pointOnLattice(int px, int py) {
   return px >= kFirstPointX && (px - kFirstPointX) % kCellWidth == 0 && (px - kFirstPointX) / kCellWidth < kColumns &&
@@ -55,9 +57,24 @@ inline constexpr FirstCars kFirstCar = firstCars();
 static_assert(kFirstCar.car[kTrains] + kCarsPerTrain[kTrains] - 1 == kCars, "the trains take every car");
 
 // ---- The route file ------------------------------------------------------------
+// NAME.RR: the layout's name and this extension.
+inline constexpr std::string_view kRouteExtension = "RR";
+// The extension as a DOS name's three extension characters hold it, padded
+// with blanks (the runner's file control block).
+struct ExtensionField {
+  char text[3];
+};
+constexpr ExtensionField routeExtensionField() {
+  ExtensionField field{{' ', ' ', ' '}};
+  for (size_t i = 0; i < kRouteExtension.size() && i < 3; ++i) field.text[i] = kRouteExtension[i];
+  return field;
+}
+static_assert(kRouteExtension.size() <= 3, "a DOS extension has at most three characters");
+
 // Records of 28 bytes: the track records (one a segment, numbered from 1),
-// one all-zero terminator, then a car record for each of the 37 cars.
-inline constexpr int kRecordBytes = pc::kRecordSize;
+// one all-zero terminator, then a car record for each of the 37 cars. The
+// PC's files are told this size with every record read or written.
+inline constexpr int kRecordBytes = 28;
 inline constexpr int kCarRecords = kCars;
 // The most track records a route holds. The builder's sketch takes 2004
 // moves, which make at most 2004 links and so at most 2004 segments; the

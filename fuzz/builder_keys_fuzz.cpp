@@ -2,9 +2,9 @@
 // headless PC, followed by Enter, Enter, ":" and ":" so that it always ends
 // (the title or the name entry is finished, then the sketch and the
 // placement). The run must end as the builder ends, and leave either a
-// whole route file that keeps every rule of the format (fuzz/
-// route_file_rules.h), or no file or an empty new one when it stopped
-// before writing, and never a second file beside it.
+// whole route file that keeps every rule of the format (the tests' support,
+// tests/support/route_file_rules.h), or no file or an empty new one when it
+// stopped before writing, and never a second file beside it.
 //
 // Every input byte is one key: below 80h the character key of that code,
 // from 80h on a key without a character whose scan code is the byte's low
@@ -21,9 +21,9 @@
 
 #include "builder/builder.h"
 #include "fuzz/fuzz_files.h"
-#include "fuzz/route_file_rules.h"
-#include "hosts/headless/headless.h"
 #include "hosts/core/key_script.h"
+#include "hosts/headless/headless.h"
+#include "tests/support/route_file_rules.h"
 #include "platform/program.h"
 
 namespace {

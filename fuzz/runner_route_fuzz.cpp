@@ -9,10 +9,10 @@
 // runner gives it (0, the loader's 1 or a train's mark), while the table's
 // entries beyond the route keep what an earlier load left.
 //
-// A twin of the run draws its cars only when its screen is looked at, as
-// the main loop has them drawn (CarsDrawnWhenSeen); every so many ticks, and
-// at the end, the twin's screen as a host would read it and its car table
-// are those of the run that draws every step as it is made.
+// The run makes its passes step by step to check the cars between steps; a
+// twin of it makes the same ticks through the runner's own passes
+// (runPasses, as the main loop does). Every so many ticks, and at the end,
+// the twin's screen and car table are those of the run.
 //
 // The input's tail: when its length is not a whole number of 28-byte
 // records, its last (length mod 28) bytes are also the keys pressed while
@@ -26,11 +26,13 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <string>
 
 #include "fuzz/fuzz_files.h"
 #include "hosts/headless/headless.h"
 #include "runner/cars.h"
 #include "runner/railway/railway.h"
+#include "runner/runner.h"
 #include "runner/shell/shell.h"
 
 namespace {
@@ -50,12 +52,11 @@ constexpr uint16_t kStaleOccupant = 0xBEEF;
 
 RunnerState state;
 
-// The twin: its own PC and state, its cars drawn when its screen is seen.
+// The twin: its own PC and state, run by the runner's own passes.
 struct Twin {
   std::optional<host::HeadlessHost> headless;
   std::optional<pc::Pc> machine;
   RunnerState state;
-  std::optional<runner::CarsDrawnWhenSeen> drawnWhenSeen;
 };
 Twin twin;
 constexpr int kTwinLooksEvery = 16;  // ticks
@@ -65,7 +66,7 @@ void checkTwin(pc::Pc& pc, int tick) {
       std::memcmp(twin.machine->screen().bytes(), pc.screen().bytes(), pc::kScreenBytes) == 0;
   const bool sameCars = std::memcmp(twin.state.cars, state.cars, sizeof state.cars) == 0;
   if (!sameScreen || !sameCars) {
-    std::fprintf(stderr, "tick %d: the twin drawn when seen has %s\n", tick,
+    std::fprintf(stderr, "tick %d: the twin run by the runner's passes has %s\n", tick,
                  sameScreen ? "another car table" : "another screen");
     std::abort();
   }
@@ -218,7 +219,7 @@ void setAllSpeeds(pc::Pc& pc, const uint8_t* keys, int presses) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::filesystem::path& dir = fuzz_support::fuzzDirectory();
   {
-    std::ofstream out(dir / "FUZZ.RR", std::ios::binary | std::ios::trunc);
+    std::ofstream out(dir / ("FUZZ." + std::string(traxel::kRouteExtension)), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   }
   const size_t keyCount = size % kRecord;
@@ -237,10 +238,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::memset(&state, 0, sizeof state);
   fillWithStaleNodes();
-  runner::initCarLinks(state);
-  state.routeFile = -1;
-  std::memcpy(state.routeName.name, "FUZZ    ", 8);
-  std::memcpy(state.routeName.extension, "RR ", 3);
+  runner::startRunner(state);
+  runner::nameRoute(state, "FUZZ");
 
   const bool loaded = runner::loadRoute(state, pc);
   // Loaded or not, the route file is closed again.
@@ -254,13 +253,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   textGrid = textGridOf(pc.screen());
 
   // The twin starts from the same load: the state and the screen copied.
-  twin.drawnWhenSeen.reset();
   twin.machine.reset();
   twin.headless.emplace(host::KeyScript{}, nullptr);
   twin.machine.emplace(*twin.headless, drives);
   twin.machine->screen() = pc.screen();
   std::memcpy(static_cast<void*>(&twin.state), &state, sizeof state);
-  twin.drawnWhenSeen.emplace(twin.state, *twin.machine);
 
   setAllSpeeds(pc, kFaster, 3);
   size_t nextKey = 0;
@@ -278,8 +275,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   checkNodes(true);
   checkTextGrid(pc.screen());
   checkTwin(pc, kTicks);
-  // Its end draws every car where it stands, as the main loop's end does.
-  twin.drawnWhenSeen.reset();
-  if (std::memcmp(twin.machine->screen().bytesAsTheyStand(), pc.screen().bytes(), pc::kScreenBytes) != 0) std::abort();
   return 0;
 }

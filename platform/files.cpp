@@ -87,11 +87,11 @@ FileError Files::openRecordFile(std::string_view dosName, int& handle) {
   return FileError::none;
 }
 
-FileError Files::writeRecord(int handle, int32_t recordNumber, const uint8_t* bytes) {
+FileError Files::writeRecord(int handle, int32_t recordNumber, std::span<const uint8_t> record) {
   if (handle < 0 || handle >= kMaxOpenFiles || !open_[handle].open || !open_[handle].writable) {
     return FileError::deviceIo;
   }
-  if (recordNumber < 1) return FileError::deviceIo;
+  if (recordNumber < 1 || record.empty()) return FileError::deviceIo;
   OpenFile& f = open_[handle];
   if (!f.pending) {
     const FileError error = startNewContent(f.path, f.pendingFd, f.pendingPath);
@@ -100,7 +100,8 @@ FileError Files::writeRecord(int handle, int32_t recordNumber, const uint8_t* by
   }
   // One write in place, unbuffered: a full disk shows at the record that
   // does not fit.
-  return writeAt(f.pendingFd, bytes, kRecordSize, static_cast<off_t>(recordNumber - 1) * kRecordSize);
+  const auto at = static_cast<off_t>(recordNumber - 1) * static_cast<off_t>(record.size());
+  return writeAt(f.pendingFd, record.data(), record.size(), at);
 }
 
 FileError Files::closeRecordFile(int handle) {
@@ -182,16 +183,19 @@ FileError Files::openSequential(int drive, const char* name8, const char* extens
   return FileError::none;
 }
 
-int Files::readSequential(int handle, uint8_t* bytes) {
-  if (handle < 0 || handle >= kMaxOpenFiles || !open_[handle].open || open_[handle].writable) {
+int Files::readSequential(int handle, std::span<uint8_t> record) {
+  if (handle < 0 || handle >= kMaxOpenFiles || !open_[handle].open || open_[handle].writable || record.empty()) {
     return kReadNoData;
   }
-  uint8_t record[kRecordSize];
-  const size_t got = std::fread(record, 1, kRecordSize, open_[handle].stream);
-  if (got == 0) return kReadNoData;
-  std::memset(record + got, 0, kRecordSize - got);
-  std::memcpy(bytes, record, kRecordSize);
-  return got == static_cast<size_t>(kRecordSize) ? kReadOk : kReadPartial;
+  // A read that finds no data leaves the record as it was: its first byte
+  // is taken alone before any byte of the record is written.
+  std::FILE* stream = open_[handle].stream;
+  const int first = std::fgetc(stream);
+  if (first == EOF) return kReadNoData;
+  record[0] = static_cast<uint8_t>(first);
+  const size_t got = 1 + std::fread(record.data() + 1, 1, record.size() - 1, stream);
+  std::memset(record.data() + got, 0, record.size() - got);
+  return got == record.size() ? kReadOk : kReadPartial;
 }
 
 }  // namespace pc

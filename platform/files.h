@@ -16,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,8 +44,6 @@ enum class FileError {
 // The platform's one-line message for a failure, e.g. "Bad file name".
 const char* errorMessage(FileError error);
 
-// The record length of the programs' files: the route file's records.
-inline constexpr int kRecordSize = 28;
 inline constexpr int kMaxOpenFiles = 4;
 
 // Results of a sequential read, as DOS function 14h gives them.
@@ -74,8 +73,10 @@ class Files {
   // comes here. Hidden new content that killed saves of this file left
   // behind is removed here; a live save's is not.
   FileError openRecordFile(std::string_view dosName, int& handle);
-  // Writes 28 bytes as record number (from 1).
-  FileError writeRecord(int handle, int32_t recordNumber, const uint8_t* bytes);
+  // Writes one record as record number (from 1): the file is a row of
+  // records of the length the program gives (as it tells DOS when it opens
+  // a random file), each at (number - 1) x that length.
+  FileError writeRecord(int handle, int32_t recordNumber, std::span<const uint8_t> record);
   // Flushes the new content to the disk and puts it in place.
   FileError closeRecordFile(int handle);
 
@@ -91,8 +92,10 @@ class Files {
   // 8 characters padded with blanks, the extension 3. Blanks inside the name
   // and characters DOS forbids give badFileName.
   FileError openSequential(int drive, const char* name8, const char* extension3, int& handle);
-  // Reads the next record: kReadOk, kReadNoData or kReadPartial.
-  int readSequential(int handle, uint8_t* bytes);
+  // Reads the next record, of the length of `record` (the record size the
+  // program sets in its file control block): kReadOk, kReadNoData or
+  // kReadPartial.
+  int readSequential(int handle, std::span<uint8_t> record);
 
   // Closes a file. A record file closed this way keeps its old content: the
   // records written since it was opened are dropped (see closeRecordFile).

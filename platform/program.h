@@ -16,28 +16,16 @@ struct Program {
   void (*entry)(Pc& pc);
 };
 
-// The tables of a program whose tables are one State struct and whose run
-// is run(state, pc). A host may read them at a wait point to show what the
-// program shows in another way (the page's controls read the runner's
-// speeds and switches); only the program changes them.
-template <typename State, void (*run)(State&, Pc&)>
-State& zeroedState() {
-  static State state;
-  return state;
-}
-
-// The entry of such a program: the tables live for the whole run and start
-// zeroed, as on a fresh PC.
-template <typename State, void (*run)(State&, Pc&)>
-void runOnZeroedState(Pc& pc) {
-  // The tables start zeroed as statics do; only a later run in the same
-  // process zeroes them again, so a first run touches only the memory it
-  // uses (what a short headless run costs is mostly such pages).
-  static bool ranBefore = false;
-  State& state = zeroedState<State, run>();
-  if (ranBefore) state = State{};
+// Runs run(tables, pc) on a program's tables, one State struct that lives
+// for the whole process and starts zeroed, as on a fresh PC. The tables
+// start zeroed as statics do; only a later run in the same process
+// (ranBefore) zeroes them again, so a first run touches only the memory it
+// uses (what a short headless run costs is mostly such pages).
+template <typename State>
+void runOnZeroedTables(State& tables, bool& ranBefore, void (*run)(State&, Pc&), Pc& pc) {
+  if (ranBefore) tables = State{};
   ranBefore = true;
-  run(state, pc);
+  run(tables, pc);
 }
 
 // Runs body(pc, context) until the program ends, by returning (status 0) or

@@ -9,7 +9,6 @@
 namespace pc {
 
 void Screen::blank() {
-  left_.draw();
   std::memset(buffer_, 0, sizeof buffer_);
   std::memset(chars_, ' ', sizeof chars_);
   std::memset(attributes_, kNormal, sizeof attributes_);
@@ -29,7 +28,6 @@ void Screen::clearWindow(int top, int left, int bottom, int right) {
   if (bottom >= kTextRows) bottom = kTextRows - 1;
   if (right >= kTextColumns) right = kTextColumns - 1;
   if (top > bottom || left > right) return;
-  left_.draw();
   const size_t width = static_cast<size_t>(right - left + 1);
   for (int row = top; row <= bottom; ++row) {
     std::memset(&chars_[row][left], ' ', width);
@@ -45,7 +43,6 @@ void Screen::setCursor(int row, int column) {
 }
 
 void Screen::drawGlyph(int row, int column, uint8_t ch, uint8_t attribute) {
-  left_.draw();
   const uint8_t* glyph = kFont8x8[ch];
   for (int line = 0; line < 8; ++line) {
     uint8_t& target = buffer_[lineOffset(8 * row + line) + column];
@@ -73,7 +70,6 @@ void Screen::writeCharAtCursor(uint8_t ch, uint8_t attribute) {
 }
 
 void Screen::scrollUp() {
-  left_.draw();
   std::memmove(chars_[0], chars_[1], sizeof chars_ - sizeof chars_[0]);
   std::memmove(attributes_[0], attributes_[1], sizeof attributes_ - sizeof attributes_[0]);
   for (int y = 0; y < 8 * (kTextRows - 1); ++y) {
@@ -118,7 +114,6 @@ void Screen::print(std::string_view text, uint8_t attribute) {
 
 void Screen::plot(int x, int y, int colour) {
   if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return;
-  left_.draw();
   uint8_t& byte = buffer_[lineOffset(y) + x / 8];
   const auto bit = static_cast<uint8_t>(0x80 >> (x % 8));
   if (colour) {
@@ -130,13 +125,11 @@ void Screen::plot(int x, int y, int colour) {
 
 void Screen::togglePixel(int x, int y) {
   if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return;
-  left_.draw();
   buffer_[lineOffset(y) + x / 8] ^= static_cast<uint8_t>(0x80 >> (x % 8));
 }
 
 int Screen::readPixel(int x, int y) const {
   if (x < 0 || x >= kScreenWidth || y < 0 || y >= kScreenHeight) return 0;
-  left_.draw();
   return (buffer_[lineOffset(y) + x / 8] >> (7 - x % 8)) & 1;
 }
 

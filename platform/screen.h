@@ -8,17 +8,10 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/adapter.h"
 #include "platform/event_log.h"
 
 namespace pc {
-
-inline constexpr int kScreenBytes = 16384;
-inline constexpr int kScreenWidth = 640;
-inline constexpr int kScreenHeight = 200;
-inline constexpr int kBytesPerLine = 80;
-inline constexpr int kOddBank = 0x2000;
-inline constexpr int kTextRows = 25;
-inline constexpr int kTextColumns = 80;
 
 // Text attributes: 07h normal, 0Fh bright white. In graphics mode the low
 // bit is the colour and bit 7 asks for XOR.
@@ -40,24 +33,12 @@ struct SmallBitmap {
   uint16_t rows[16] = {};
 };
 
-// BIOS video modes: 80 x 25 text (mode 2 asks for grey, mode 3 for colour;
-// the adapter shows both alike) and the 640 x 200 two-colour graphics mode.
-namespace video {
-inline constexpr int bwText80 = 2;
-inline constexpr int colourText80 = 3;
-inline constexpr int graphics640 = 6;
-}  // namespace video
-
-// Byte offset of the start of scan line y: even lines in bank 0, odd lines
-// in bank 1 from 2000h, 80 bytes each.
-constexpr int lineOffset(int y) { return kOddBank * (y % 2) + kBytesPerLine * (y / 2); }
-
 class Screen {
  public:
   explicit Screen(EventLog* log = nullptr) : log_(log) { blank(); }
 
-  // One of the video modes above. Setting a mode blanks the screen and
-  // homes the cursor.
+  // One of the video modes (platform/adapter.h). Setting a mode blanks
+  // the screen and homes the cursor.
   void setMode(int mode);
   int mode() const { return mode_; }
   bool graphics() const { return mode_ == video::graphics640; }
@@ -115,59 +96,10 @@ class Screen {
   void xorBitmap(int x, int y, const SmallBitmap& bitmap);
 
   // ---- Direct byte access -------------------------------------------------
-  // The buffer, with any picture left for later drawn in first (below).
-  uint8_t* bytes() {
-    left_.draw();
-    return buffer_;
-  }
-  const uint8_t* bytes() const {
-    left_.draw();
-    return buffer_;
-  }
-
-  // ---- A picture left to be drawn later -------------------------------------
-  // A program may leave part of its picture undrawn for a while (the
-  // runner's moving cars, whose images it brings up to date only when
-  // something looks), provided `draw` brings the buffer up to date: every
-  // method of the screen that reads or changes the buffer, and a copy of
-  // the screen, calls it first, once, and then forgets it. The program's
-  // own drawing of that part uses bytesAsTheyStand().
-  using DrawLeftPicture = void (*)(void* context, uint8_t* buffer);
-  void leaveToDraw(DrawLeftPicture draw, void* context) { left_.set(draw, context, buffer_); }
-  uint8_t* bytesAsTheyStand() { return buffer_; }
+  uint8_t* bytes() { return buffer_; }
+  const uint8_t* bytes() const { return buffer_; }
 
  private:
-  class LeftPicture {
-   public:
-    LeftPicture() = default;
-    // Declared before the buffer, so that a screen's copy draws what was
-    // left on either side before the buffer is copied.
-    LeftPicture(const LeftPicture& other) { other.draw(); }
-    LeftPicture& operator=(const LeftPicture& other) {
-      draw();
-      other.draw();
-      return *this;
-    }
-    void set(DrawLeftPicture draw, void* context, uint8_t* buffer) {
-      draw_ = draw;
-      context_ = context;
-      buffer_ = buffer;
-    }
-    // Drawing changes the buffer only to what it already stands for, so a
-    // const screen may do it.
-    void draw() const {
-      if (draw_ == nullptr) return;
-      const DrawLeftPicture pending = draw_;
-      draw_ = nullptr;
-      pending(context_, buffer_);
-    }
-
-   private:
-    mutable DrawLeftPicture draw_ = nullptr;
-    void* context_ = nullptr;
-    uint8_t* buffer_ = nullptr;
-  };
-
   void blank();
   void drawGlyph(int row, int column, uint8_t ch, uint8_t attribute);
   void scrollUp();
@@ -176,7 +108,6 @@ class Screen {
   }
 
   EventLog* log_;
-  LeftPicture left_;
   uint8_t buffer_[kScreenBytes] = {};
   uint8_t chars_[kTextRows][kTextColumns] = {};
   uint8_t attributes_[kTextRows][kTextColumns] = {};

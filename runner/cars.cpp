@@ -17,19 +17,16 @@ void initCarLinks(RunnerState& s) {
   }
 }
 
-void xorCarImage(uint8_t* screen, uint16_t videoOffset, uint8_t phase, uint8_t bank) {
+void xorCarImage(pc::Pc& pc, const CarEntry& car) {
   static constexpr uint8_t kLeft[4] = {0xFF, 0x3F, 0x0F, 0x03};
   static constexpr uint8_t kRight[4] = {0x00, 0xC0, 0xF0, 0xFC};
-  const int pattern = (phase >> 1) & 3;
+  const int pattern = (car.phase >> 1) & 3;
+  uint8_t* screen = pc.screen().bytes();
   for (int delta = -2; delta <= 2; ++delta) {
-    const int at = videoOffset + carLineOffset(bank, delta);
+    const int at = car.videoOffset + carLineOffset(car.bank, delta);
     if (at >= 0 && at < pc::kScreenBytes) screen[at] ^= kLeft[pattern];
     if (at + 1 >= 0 && at + 1 < pc::kScreenBytes) screen[at + 1] ^= kRight[pattern];
   }
-}
-
-void xorCarImage(pc::Pc& pc, const CarEntry& car) {
-  xorCarImage(pc.screen().bytes(), car.videoOffset, car.phase, car.bank);
 }
 
 }  // namespace runner

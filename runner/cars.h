@@ -45,8 +45,6 @@ void initCarLinks(RunnerState& s);
 // phase and bank (five lines, two bytes each). Lines that would fall outside
 // the buffer are left out.
 void xorCarImage(pc::Pc& pc, const CarEntry& car);
-// The same image for these image fields, into a screen buffer.
-void xorCarImage(uint8_t* screen, uint16_t videoOffset, uint8_t phase, uint8_t bank);
 
 // Offset of the scan line `delta` lines from a car's centre line (delta -3..3).
 inline int carLineOffset(uint8_t bank, int delta) { return kCarLineOffsets.offset[bank & 1][delta + 3]; }

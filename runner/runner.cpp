@@ -74,9 +74,7 @@ void animate(RunnerState& s, pc::Pc& pc) {
   pc.holdTicks();
   pc.hookTick(&onTick, &s);
   pc.allowTicks();
-  // The hosts look at the screen only while the program waits, and a
-  // headless run seldom looks at all: cars are drawn when it is seen.
-  const CarsDrawnWhenSeen carsDrawnWhenSeen(s, pc);
+  s.phase = Phase::running;
 
   for (;;) {
     pc.waitForFlag(s.tickFlag);
@@ -97,16 +95,28 @@ void animate(RunnerState& s, pc::Pc& pc) {
   pc.allowTicks();
 }
 
-void runRunner(RunnerState& s, pc::Pc& pc) {
+void startRunner(RunnerState& s) {
   initCarLinks(s);
   s.routeFile = -1;
   s.routeName.drive = 0;
   std::memset(s.routeName.name, ' ', sizeof s.routeName.name);
-  std::memcpy(s.routeName.extension, "RR ", sizeof s.routeName.extension);
+  const traxel::ExtensionField extension = traxel::routeExtensionField();
+  std::memcpy(s.routeName.extension, extension.text, sizeof s.routeName.extension);
+}
 
+bool showRoute(RunnerState& s, pc::Pc& pc, std::string_view name) {
+  s = RunnerState{};
+  startRunner(s);
+  nameRoute(s, name);
+  return loadRoute(s, pc);
+}
+
+void runRunner(RunnerState& s, pc::Pc& pc) {
+  startRunner(s);
   paintMenu(pc);
   for (;;) {
     // Keys that mean nothing here are ignored without a sound.
+    s.phase = Phase::menu;
     const pc::Key key = pc.waitKey();
     switch (key.ch) {
       case 'Q':

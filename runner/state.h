@@ -72,16 +72,6 @@ struct CarEntry {
   uint16_t endOffset;  // traxel::kHeadingForEnd heads for endA, kHeadingForStart for endB
 };
 
-// Where a car's image stands on the screen while the motion engine has left
-// it to be drawn later (see CarsDrawnWhenSeen): the image fields it had
-// when it was last drawn.
-struct CarImage {
-  uint16_t videoOffset;
-  uint8_t phase;
-  uint8_t bank;
-  uint8_t behind;  // 1 while the screen shows the car here rather than at its own fields
-};
-
 struct RouteName {
   uint8_t drive;  // 0 current, 1..4 = A..D
   char name[8];   // left-aligned, padded with blanks
@@ -93,14 +83,18 @@ struct SwitchSlot {
   uint8_t indicatorRow;  // heading 1..8 of the switch end
 };
 
+// What the runner waits for: a menu key, a drive key at the catalogue's
+// prompt, the route name, or ticks while trains run. Kept for the hosts'
+// view of the runner (runner/view.h); the runner itself never reads it.
+enum class Phase : uint8_t { menu, drivePrompt, name, running };
+
 struct RunnerState {
+  Phase phase;  // menu in a zeroed state
   RouteName routeName;
   int routeFile;  // platform handle while a load reads it; -1 when closed
   TrackNode nodes[kNodeCapacity + 1];  // nodes 1..nodeCount
   int nodeCount;
   CarEntry cars[kCars + 1];  // entries 1..37
-  CarImage shownAt[kCars + 1];
-  uint8_t carsMayLag;  // 1 while car images may be left to be drawn later
   SwitchSlot switches[kSwitchSlots];
   volatile uint8_t tickFlag;
 };

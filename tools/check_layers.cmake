@@ -10,7 +10,8 @@
 # is what keeps the arrows one way. From the bottom up:
 #
 #   platform/        the PC model: includes only itself
-#   common/          the route format, on the PC model
+#   common/          the route format; of the PC model only the constants of
+#                    platform/adapter.h
 #   builder/ runner/ the programs' logic: common/ and platform/, never a host
 #                    and never the other program
 #   hosts/core/      what every host shares: the PC model only
@@ -37,7 +38,7 @@ set(rules
   "roots|runner/main.cpp|runner/ common/ platform/ hosts/native/host_main.h"
   "roots|web/web_main.cpp|*"
   "platform|platform/|platform/"
-  "common|common/|common/ platform/"
+  "common|common/|common/ platform/adapter.h"
   "builder|builder/|builder/ common/ platform/"
   "runner|runner/|runner/ common/ platform/"
   "host core|hosts/core/|hosts/core/ platform/"

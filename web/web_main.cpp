@@ -3,13 +3,13 @@
 // when the program has ended. The page's side of every call below is the object
 // Module.traxelPage in page.js.
 //
-// Besides running the programs, the page asks the PC model a few questions
-// that no native host needs: what the running program waits for (so that a
-// touch screen can offer the keys that mean something now), the trains'
-// speeds and the switches of the route loaded (for the runner's throttles
-// and switch buttons), whether a file is a route file as the runner reads
-// it, and the picture of a layout, drawn by the runner's own loader and
-// track renderer on a PC of its own.
+// Besides running the programs, the page asks a few questions that no
+// native host needs, each answered by the programs' own code: what the
+// running program waits for, where its cursor is, the trains' speeds and
+// states and the switches of the route loaded (the views the programs
+// export, builder/view.h and runner/view.h, sent with every picture as
+// JSON), whether a file is a route file as the runner reads it, and the
+// picture of a layout, drawn by the runner's showRoute on a PC of its own.
 #include <emscripten.h>
 
 #include <cstdint>
@@ -19,18 +19,18 @@
 #include <string>
 #include <string_view>
 
-#include "builder/builder.h"
+#include "builder/editing/keypad.h"
 #include "builder/program.h"
+#include "builder/view.h"
+#include "common/directions.h"
 #include "common/route_format.h"
 #include "common/route_records.h"
 #include "hosts/web/web_host.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
-#include "runner/cars.h"
 #include "runner/program.h"
-#include "runner/railway/railway.h"
 #include "runner/runner.h"
-#include "runner/shell/shell.h"
+#include "runner/view.h"
 
 // clang-format off
 EM_JS(double, traxel_page_now, (), {
@@ -88,9 +88,6 @@ enum class ProgramNumber { builder = 0, runner = 1 };
 // The programs the page offers, by the number the page gives.
 const pc::Program* const kPrograms[] = {&builder::kProgram, &runner::kProgram};
 
-builder::BuilderState& builderState() { return pc::zeroedState<builder::BuilderState, builder::runBuilder>(); }
-runner::RunnerState& runnerState() { return pc::zeroedState<runner::RunnerState, runner::runRunner>(); }
-
 // A PC for the page's own questions: nothing on it ever waits.
 class ScratchHost : public pc::Host {
  public:
@@ -99,44 +96,6 @@ class ScratchHost : public pc::Host {
   void logEvent(std::string_view) override {}
 };
 
-// The character key that throws the switch labelled label, or 0 when none
-// does. The runner's own switch code answers: each character is tried on a
-// one-switch layout of a scratch PC, so the page's buttons send exactly the
-// keys the runner's key table takes.
-char switchKeyOf(uint8_t label) {
-  static char keys[runner::kSwitchSlots] = {};
-  static bool found = false;
-  if (!found) {
-    found = true;
-    static runner::RunnerState probe;
-    ScratchHost host;
-    pc::Pc scratch(host);
-    for (int slot = 0; slot < runner::kSwitchSlots; ++slot) {
-      probe = runner::RunnerState{};
-      probe.nodeCount = 1;
-      runner::TrackEnd& end = probe.nodes[1].endA;
-      end.x = pc::kScreenWidth / 2;
-      end.y = pc::kScreenHeight / 2;
-      end.label = static_cast<uint8_t>(runner::kFirstLabel + slot);
-      probe.switches[slot] = {runner::endARef(1), 1};
-      for (int ch = 32; ch < 127 && keys[slot] == 0; ++ch) {
-        runner::throwSwitch(probe, scratch, static_cast<uint8_t>(ch));
-        if (end.thrown != 0) keys[slot] = static_cast<char>(ch);
-      }
-    }
-  }
-  const int slot = label - runner::kFirstLabel;
-  return slot >= 0 && slot < runner::kSwitchSlots ? keys[slot] : 0;
-}
-
-bool textAt(const pc::Screen& screen, int row, int column, std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (column + static_cast<int>(i) >= pc::kTextColumns) return false;
-    if (screen.charAt(row, column + static_cast<int>(i)) != static_cast<uint8_t>(text[i])) return false;
-  }
-  return true;
-}
-
 void appendJsonChar(std::string& out, char ch) {
   out += '"';
   if (ch == '"' || ch == '\\') out += '\\';
@@ -144,56 +103,132 @@ void appendJsonChar(std::string& out, char ch) {
   out += '"';
 }
 
-// What the builder waits for: "title" (any key), "name" (a line), "sketch",
-// "placing", or "busy" (laying track and writing: it reads no key); and
-// whether the pen is down.
-std::string builderView(const pc::Pc& machine) {
-  const builder::BuilderState& s = builderState();
-  const char* phase = "busy";
-  if (machine.readingLine()) {
-    phase = "name";
-  } else if (machine.screen().graphics()) {
-    phase = s.placeCursorShown != 0 ? "placing" : "sketch";
-  } else if (s.placeCursorShown == 0) {
-    phase = "title";
+// A name of the programs' own characters (letters, digits and the few
+// others DOS allows in a name) as a JSON string.
+void appendJsonName(std::string& out, const char* name) {
+  out += '"';
+  for (const char* c = name; *c != 0; ++c) {
+    if (*c == '"' || *c == '\\') out += '\\';
+    if (static_cast<unsigned char>(*c) >= 32 && static_cast<unsigned char>(*c) < 127) out += *c;
   }
-  return std::string("{\"program\":\"builder\",\"phase\":\"") + phase + "\",\"pen\":" + (s.pen != 0 ? "1" : "0") +
-         "}";
+  out += '"';
 }
 
-// What the runner waits for: "menu", "drive" (the catalogue's drive
-// prompt), "name" (a line), or "running", with each train's speed (null for
-// a train not on the layout) and each switch of the route loaded: the key
-// that throws it and its point on the screen.
-std::string runnerView(const pc::Pc& machine) {
-  const runner::RunnerState& s = runnerState();
-  const pc::Screen& screen = machine.screen();
-  std::string out = "{\"program\":\"runner\",\"phase\":";
-  if (machine.readingLine()) return out + "\"name\"}";
-  if (!screen.graphics()) {
-    const bool drive = textAt(screen, runner::kPromptRow, runner::kPromptColumn, runner::kDrivePromptText);
-    return out + (drive ? "\"drive\"}" : "\"menu\"}");
+const char* builderPhaseName(builder::Phase phase) {
+  switch (phase) {
+    case builder::Phase::title: return "title";
+    case builder::Phase::name: return "name";
+    case builder::Phase::sketch: return "sketch";
+    case builder::Phase::placing: return "placing";
+    case builder::Phase::busy: return "busy";
   }
-  out += "\"running\",\"trains\":[";
-  for (int train = 1; train <= runner::kTrains; ++train) {
-    const runner::CarEntry& lead = s.cars[runner::kLeadCar[train]];
+  return "busy";
+}
+
+const char* placementName(builder::Placement placement) {
+  switch (placement) {
+    case builder::Placement::fits: return "fits";
+    case builder::Placement::noTrack: return "noTrack";
+    case builder::Placement::noRoom: return "noRoom";
+  }
+  return "fits";
+}
+
+// What the builder waits for, from its view: "title" (any key), "name" (a
+// line), "sketch", "placing", or "busy" (laying track and writing: it
+// reads no key); whether the pen is down; the cursor's cell and its pixel
+// point (null outside the sketch and placement); while placing, the train
+// of the last train key, what that key would do at the cursor ("fits",
+// "noTrack", "noRoom") and the cell of each placed train's lead car.
+std::string builderView(const pc::Pc&) {
+  const builder::View v = builder::liveView();
+  std::string out = std::string("{\"program\":\"builder\",\"phase\":\"") + builderPhaseName(v.phase) +
+                    "\",\"pen\":" + (v.penDown ? "1" : "0") + ",\"moves\":" + std::to_string(v.moves) + ",\"cursor\":";
+  if (v.cursorColumn == 0) {
+    out += "null";
+  } else {
+    out += "{\"column\":" + std::to_string(v.cursorColumn) + ",\"row\":" + std::to_string(v.cursorRow) +
+           ",\"x\":" + std::to_string(v.cursorX) + ",\"y\":" + std::to_string(v.cursorY) + "}";
+  }
+  if (v.phase != builder::Phase::placing) return out + "}";
+  out += ",\"selected\":" + std::to_string(v.selectedTrain) + ",\"placement\":";
+  out += v.selectedTrain == 0 ? std::string("null") : std::string("\"") + placementName(v.selectedPlacement) + "\"";
+  out += ",\"placed\":[";
+  for (int train = 1; train <= builder::kTrains; ++train) {
+    const builder::TrainPlace& place = v.trains[train];
     if (train > 1) out += ',';
-    out += lead.x == 0 ? std::string("null") : std::to_string(lead.speed);
+    out += !place.placed ? std::string("null")
+                         : "{\"column\":" + std::to_string(place.column) + ",\"row\":" + std::to_string(place.row) + "}";
+  }
+  return out + "]}";
+}
+
+const char* runnerPhaseName(runner::Phase phase) {
+  switch (phase) {
+    case runner::Phase::menu: return "menu";
+    case runner::Phase::drivePrompt: return "drive";
+    case runner::Phase::name: return "name";
+    case runner::Phase::running: return "running";
+  }
+  return "menu";
+}
+
+const char* trainStateName(runner::TrainState state) {
+  switch (state) {
+    case runner::TrainState::absent: return "absent";
+    case runner::TrainState::stopped: return "stopped";
+    case runner::TrainState::runs: return "runs";
+    case runner::TrainState::waits: return "waits";
+    case runner::TrainState::deadEnd: return "deadEnd";
+    case runner::TrainState::offRoute: return "offRoute";
+  }
+  return "absent";
+}
+
+const char* switchSideName(runner::SwitchSide side) {
+  switch (side) {
+    case runner::SwitchSide::straight: return "straight";
+    case runner::SwitchSide::left: return "left";
+    case runner::SwitchSide::right: return "right";
+  }
+  return "straight";
+}
+
+// What the runner waits for, from its view: "menu", "drive" (the
+// catalogue's drive prompt), "name" (a line), or "running"; the route's
+// name as typed; and while running, each train's speed (null for a train
+// not on the layout) and what it does ("stopped", "runs", "waits" for
+// track held ahead, "deadEnd", "offRoute"; null when not on the layout),
+// and each switch of the route loaded: the key that throws it, its point on
+// the screen, whether it is thrown, the heading (1 to 8) of the route set
+// and the side that route turns to.
+std::string runnerView(const pc::Pc&) {
+  const runner::View v = runner::liveView();
+  std::string out = std::string("{\"program\":\"runner\",\"phase\":\"") + runnerPhaseName(v.phase) + "\",\"route\":";
+  appendJsonName(out, v.routeName);
+  if (v.phase != runner::Phase::running) return out + "}";
+  out += ",\"trains\":[";
+  for (int train = 1; train <= runner::kTrains; ++train) {
+    if (train > 1) out += ',';
+    const runner::TrainView& t = v.trains[train];
+    out += t.state == runner::TrainState::absent ? std::string("null") : std::to_string(t.speed);
+  }
+  out += "],\"trainStates\":[";
+  for (int train = 1; train <= runner::kTrains; ++train) {
+    if (train > 1) out += ',';
+    const runner::TrainView& t = v.trains[train];
+    out += t.state == runner::TrainState::absent ? std::string("null")
+                                                 : std::string("\"") + trainStateName(t.state) + "\"";
   }
   out += "],\"switches\":[";
-  bool first = true;
-  for (int slot = 0; slot < runner::kSwitchSlots; ++slot) {
-    const runner::SwitchSlot& registered = s.switches[slot];
-    const auto label = static_cast<uint8_t>(runner::kFirstLabel + slot);
-    if (!runner::isEndInRoute(s, registered.end)) continue;
-    const runner::TrackEnd& end = runner::endAt(s, registered.end);
-    const char key = switchKeyOf(label);
-    if (end.label != label || key == 0) continue;
-    if (!first) out += ',';
-    first = false;
+  for (int i = 0; i < v.switchCount; ++i) {
+    const runner::SwitchView& sw = v.switches[i];
+    if (i > 0) out += ',';
     out += "{\"key\":";
-    appendJsonChar(out, key);
-    out += ",\"x\":" + std::to_string(end.x) + ",\"y\":" + std::to_string(end.y) + "}";
+    appendJsonChar(out, sw.key);
+    out += ",\"x\":" + std::to_string(sw.x) + ",\"y\":" + std::to_string(sw.y) +
+           ",\"thrown\":" + (sw.thrown ? "1" : "0") + ",\"heading\":" + std::to_string(sw.heading) +
+           ",\"side\":\"" + switchSideName(sw.side) + "\"}";
   }
   return out + "]}";
 }
@@ -337,24 +372,44 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint32_t* traxel_route_picture(const char*
   drives.directory.fill(directory);
   pc::Pc machine(host, drives);
   bool loaded = false;
-  pc::runOnPc(machine, [&](pc::Pc& pc) {
-    state = runner::RunnerState{};
-    runner::initCarLinks(state);
-    state.routeFile = -1;
-    state.routeName.drive = 0;
-    std::memset(state.routeName.name, ' ', sizeof state.routeName.name);
-    std::memcpy(state.routeName.name, base.data(), base.size());
-    std::memcpy(state.routeName.extension, "RR ", sizeof state.routeName.extension);
-    loaded = runner::loadRoute(state, pc);
-  });
+  pc::runOnPc(machine, [&](pc::Pc& pc) { loaded = runner::showRoute(state, pc, base); });
   machine.files().closeAll();
   if (!loaded) return nullptr;
-  const pc::Screen& screen = machine.screen();
-  picture[0] = screen.litColour(0, 0);  // graphics mode: one colour for all
-  picture[1] = pc::kBlackRgb;
-  auto* bits = reinterpret_cast<uint8_t*>(picture + 2);
-  for (int y = 0; y < pc::kScreenHeight; ++y) {
-    std::memcpy(bits + y * pc::kBytesPerLine, screen.bytes() + pc::lineOffset(y), pc::kBytesPerLine);
-  }
+  // The screen as it would be on display, taken as every host takes it (a
+  // take brings the whole picture up to the screen).
+  static host::PictureOnDisplay shown;
+  host::Band bands[host::kMostBands];
+  shown.take(machine.screen(), bands);
+  picture[0] = shown.picture().litColours[0][0];  // graphics mode: one colour for all
+  picture[1] = shown.picture().unlitColour;
+  std::memcpy(picture + 2, shown.picture().bits, sizeof shown.picture().bits);
   return picture;
+}
+
+// The route file's extension without its dot ("RR"): a route file is
+// named NAME.RR.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* traxel_route_extension() {
+  static const std::string extension(traxel::kRouteExtension);
+  return extension.c_str();
+}
+
+// The title of program 0 (the builder) or 1 (the runner), as their windows
+// show it.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* traxel_program_title(int program) {
+  return kPrograms[program == 0 ? 0 : 1]->title;
+}
+
+// The builder's direction keys, for a page that moves the cursor by keys: a
+// line "direction scan columnStep rowStep" for each of the eight
+// directions (1 east, clockwise), from the builder's own table.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* traxel_builder_direction_keys() {
+  static const std::string table = [] {
+    std::string text;
+    for (int d = 1; d <= traxel::kDirections; ++d) {
+      text += std::to_string(d) + " " + std::to_string(builder::kKeypadCode[d]) + " " +
+              std::to_string(traxel::columnStep[d]) + " " + std::to_string(traxel::rowStep[d]) + "\n";
+    }
+    return text;
+  }();
+  return table.c_str();
 }

@@ -32,8 +32,8 @@ void openRouteFile(BuilderState& s, pc::Pc& pc);
 // ---- Sketch editor -----------------------------------------------------------
 
 // Pixel point of cell (x, y) of the 40 x 24 lattice.
-constexpr int cellPointX(int x) { return traxel::pointXOfColumn(x); }
-constexpr int cellPointY(int y) { return traxel::pointYOfRow(y); }
+using traxel::cellPointX;
+using traxel::cellPointY;
 
 // Runs the sketch editor on the graphics screen until ":" is typed; leaves
 // the move list and moveCount. Esc ends the builder (exit status 0).
@@ -58,6 +58,13 @@ constexpr int nearestRow(int carY) { return carY / 8 + 1; }
 
 // The first direction (1..8) in which train t fits from cell (x, y), or 0.
 int fitDirection(const BuilderState& s, int t, int x, int y);
+
+// What the key of train t does with the placement cursor on cell (x, y):
+// puts the train on the track in `direction`, or nothing, because the cell
+// has no track or because the train fits in no direction from it (for a
+// train already on the track, its own cells count as taken).
+enum class Placement : uint8_t { fits, noTrack, noRoom };
+Placement placementAt(const BuilderState& s, int t, int x, int y, int& direction);
 
 // Runs train placement until ":" is typed; leaves carX and carY of the
 // placed cars, trainAt and trainPlaced.

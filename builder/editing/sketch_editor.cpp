@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "builder/editing/editing.h"
+#include "builder/editing/keypad.h"
 #include "builder/images.h"
 #include "common/directions.h"
 
@@ -11,10 +12,10 @@ namespace builder {
 
 namespace {
 
-constexpr int kLeftmostX = traxel::pointXOfColumn(1);
-constexpr int kRightmostX = traxel::pointXOfColumn(kColumns);
-constexpr int kTopY = traxel::pointYOfRow(1);
-constexpr int kBottomY = traxel::pointYOfRow(kRows);
+constexpr int kLeftmostX = traxel::cellPointX(1);
+constexpr int kRightmostX = traxel::cellPointX(kColumns);
+constexpr int kTopY = traxel::cellPointY(1);
+constexpr int kBottomY = traxel::cellPointY(kRows);
 
 // "STOP" and the note of where the builder stopped, when Esc ends it.
 constexpr std::string_view kStopNote = "STOP in sketch editor";
@@ -116,7 +117,7 @@ void runSketchEditor(BuilderState& s, pc::Pc& pc) {
     } else if (key.ch == pc::ascii::esc) {
       stopBuilder(s, pc);
     } else if (key.ch == 0) {
-      const traxel::CellDirection d = traxel::directionOfKeypadCode(key.scan);
+      const traxel::CellDirection d = directionOfKeypadCode(key.scan);
       if (d != 0) makeMove(s, pc, d);
     }
   }

@@ -3,17 +3,16 @@
 #include <string_view>
 
 #include "builder/editing/editing.h"
+#include "builder/program.h"
 
 namespace builder {
 
 namespace {
 
-constexpr std::string_view kTitle = "TRAXEL Railroad Route Builder";
 constexpr std::string_view kNotice = "(C) TRAXEL project contributors";
 constexpr std::string_view kPressAnyKey = "Press any key to continue.....";
 constexpr std::string_view kNamePrompt = "ENTER LAYOUT NAME ? ";
 constexpr std::string_view kRedo = "?Redo from start";
-constexpr std::string_view kRouteExtension = ".RR";
 
 }  // namespace
 
@@ -86,12 +85,14 @@ void enterLayoutName(BuilderState& s, pc::Pc& pc) {
 }
 
 void openRouteFile(BuilderState& s, pc::Pc& pc) {
-  // The name as typed, drive prefix and case kept, plus the extension.
-  char fileName[kNameCapacity + kRouteExtension.size()];
+  // The name as typed, drive prefix and case kept, a dot and the extension.
+  constexpr std::string_view extension = traxel::kRouteExtension;
+  char fileName[kNameCapacity + 1 + extension.size()];
   const int nameLength = s.layoutNameLength;
   for (int i = 0; i < nameLength; ++i) fileName[i] = s.layoutName[i];
-  for (size_t i = 0; i < kRouteExtension.size(); ++i) fileName[nameLength + i] = kRouteExtension[i];
-  const std::string_view dosName(fileName, nameLength + kRouteExtension.size());
+  fileName[nameLength] = '.';
+  for (size_t i = 0; i < extension.size(); ++i) fileName[nameLength + 1 + i] = extension[i];
+  const std::string_view dosName(fileName, nameLength + 1 + extension.size());
   int handle = 0;
   const pc::FileError error = pc.files().openRecordFile(dosName, handle);
   if (error != pc::FileError::none) pc.fail(error);

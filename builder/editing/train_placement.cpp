@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "builder/editing/editing.h"
+#include "builder/editing/keypad.h"
 #include "builder/images.h"
 #include "common/directions.h"
 
@@ -63,9 +64,8 @@ void takeTrainOff(BuilderState& s, pc::Screen& screen, int t) {
 void placeTrain(BuilderState& s, pc::Pc& pc, int t) {
   const int x = s.placeX;
   const int y = s.placeY;
-  if (s.grid[x][y].linkCount == 0) return;
-  const int d = fitDirection(s, t, x, y);
-  if (d == 0) return;
+  int d = 0;
+  if (placementAt(s, t, x, y, d) != Placement::fits) return;
 
   // Only now is the train taken off its old place, so that its own cells
   // counted as occupied in the fit test.
@@ -118,6 +118,13 @@ int fitDirection(const BuilderState& s, int t, int x, int y) {
   return 0;
 }
 
+Placement placementAt(const BuilderState& s, int t, int x, int y, int& direction) {
+  direction = 0;
+  if (s.grid[x][y].linkCount == 0) return Placement::noTrack;
+  direction = fitDirection(s, t, x, y);
+  return direction != 0 ? Placement::fits : Placement::noRoom;
+}
+
 void placeTrains(BuilderState& s, pc::Pc& pc) {
   pc::Screen& screen = pc.screen();
   screen.setCursor(24, 0);
@@ -133,7 +140,7 @@ void placeTrains(BuilderState& s, pc::Pc& pc) {
       s.selectedTrain = static_cast<int16_t>(key.ch - '0');
       placeTrain(s, pc, s.selectedTrain);
     } else if (key.ch == 0) {
-      const traxel::CellDirection d = traxel::directionOfKeypadCode(key.scan);
+      const traxel::CellDirection d = directionOfKeypadCode(key.scan);
       if (d != 0) moveCursor(s, screen, d);
     }
   }

@@ -12,7 +12,7 @@ namespace builder {
 namespace {
 
 void writeRecord(BuilderState& s, pc::Pc& pc, int32_t number, const traxel::RecordBytes& bytes) {
-  const pc::FileError error = pc.files().writeRecord(s.routeFile, number, bytes.data());
+  const pc::FileError error = pc.files().writeRecord(s.routeFile, number, bytes);
   if (error != pc::FileError::none) pc.fail(error);
 }
 

@@ -15,10 +15,6 @@ namespace {
 
 constexpr int16_t kJoint = 3;
 
-
-int16_t pixelX(int x) { return static_cast<int16_t>(traxel::pointXOfColumn(x)); }
-int16_t pixelY(int y) { return static_cast<int16_t>(traxel::pointYOfRow(y)); }
-
 // The smallest direction with a link leaving the cell, or 0.
 int firstLink(const GridCell& cell) {
   for (int d = 1; d <= 8; ++d) {
@@ -167,10 +163,10 @@ void tracingPass(BuilderState& s) {
 
       s.segmentCount = static_cast<int16_t>(s.segmentCount + 1);
       Segment& row = s.segments[s.segmentCount];
-      row.startX = pixelX(px);
-      row.startY = pixelY(py);
-      row.endX = pixelX(a.x);
-      row.endY = pixelY(a.y);
+      row.startX = static_cast<int16_t>(traxel::cellPointX(px));
+      row.startY = static_cast<int16_t>(traxel::cellPointY(py));
+      row.endX = static_cast<int16_t>(traxel::cellPointX(a.x));
+      row.endY = static_cast<int16_t>(traxel::cellPointY(a.y));
       row.direction = static_cast<int16_t>(d);
       px = a.x;
       py = a.y;

@@ -81,12 +81,9 @@ inline void xorRow(uint8_t* screen, const CarEntry& car, int delta, bool inside)
   }
 }
 
-// Each move draws its change when kDraw is set, else leaves it to be drawn
-// later (CarsDrawnWhenSeen).
-template <bool kDraw>
 inline void moveRight(uint8_t* screen, CarEntry& car, bool inside) {
   if (car.x + 2 >= pc::kScreenWidth) return;
-  if constexpr (kDraw) xorStrip(screen, car, inside);  // clears columns u, u + 1; lights u + 8, u + 9
+  xorStrip(screen, car, inside);  // clears columns u, u + 1; lights u + 8, u + 9
   car.x = static_cast<int16_t>(car.x + 2);
   // Past bit 7 the image goes on in the next byte. The carry keeps the odd
   // phase a damaged route may give a car (the builder writes even ones).
@@ -97,7 +94,6 @@ inline void moveRight(uint8_t* screen, CarEntry& car, bool inside) {
   }
 }
 
-template <bool kDraw>
 inline void moveLeft(uint8_t* screen, CarEntry& car, bool inside) {
   if (car.x - 2 < 0) return;
   car.x = static_cast<int16_t>(car.x - 2);
@@ -107,16 +103,13 @@ inline void moveLeft(uint8_t* screen, CarEntry& car, bool inside) {
   } else {
     car.phase = static_cast<uint8_t>(car.phase - 2);
   }
-  if constexpr (kDraw) xorStrip(screen, car, inside);  // lights the new columns u, u + 1; clears the old u + 8, u + 9
+  xorStrip(screen, car, inside);  // lights the new columns u, u + 1; clears the old u + 8, u + 9
 }
 
-template <bool kDraw>
 inline void moveDown(uint8_t* screen, CarEntry& car, bool inside) {
   if (car.y + 1 >= pc::kScreenHeight) return;
-  if constexpr (kDraw) {
-    xorRow(screen, car, -2, inside);  // clears the top line
-    xorRow(screen, car, 3, inside);   // lights the new bottom line
-  }
+  xorRow(screen, car, -2, inside);  // clears the top line
+  xorRow(screen, car, 3, inside);   // lights the new bottom line
   car.y = static_cast<int16_t>(car.y + 1);
   if (car.bank == 0) {
     car.bank = 1;
@@ -127,13 +120,10 @@ inline void moveDown(uint8_t* screen, CarEntry& car, bool inside) {
   }
 }
 
-template <bool kDraw>
 inline void moveUp(uint8_t* screen, CarEntry& car, bool inside) {
   if (car.y - 1 < 0) return;
-  if constexpr (kDraw) {
-    xorRow(screen, car, 2, inside);   // clears the bottom line
-    xorRow(screen, car, -3, inside);  // lights the new top line
-  }
+  xorRow(screen, car, 2, inside);   // clears the bottom line
+  xorRow(screen, car, -3, inside);  // lights the new top line
   car.y = static_cast<int16_t>(car.y - 1);
   if (car.bank == 0) {
     car.bank = 1;
@@ -146,64 +136,26 @@ inline void moveUp(uint8_t* screen, CarEntry& car, bool inside) {
 
 // One step of a car toward an end: by its dx, then by its dy. A diagonal
 // step is a move across followed by a move up or down.
-template <bool kDraw>
-inline void moveToward(uint8_t* screen, CarEntry& car, const TrackEnd& end, bool inside) {
+inline void moveToward(uint8_t* screen, CarEntry& car, const TrackEnd& end) {
+  const bool inside = stepInBuffer(car);
   if (end.dx > 0) {
-    moveRight<kDraw>(screen, car, inside);
+    moveRight(screen, car, inside);
   } else if (end.dx < 0) {
-    moveLeft<kDraw>(screen, car, inside);
+    moveLeft(screen, car, inside);
   }
   if (end.dy > 0) {
-    moveDown<kDraw>(screen, car, inside);
+    moveDown(screen, car, inside);
   } else if (end.dy < 0) {
-    moveUp<kDraw>(screen, car, inside);
+    moveUp(screen, car, inside);
   }
-}
-
-// The image fields the builder writes: an even phase below 8, bank 0 or 1.
-// Only for these is every step the XOR of the image before and after it (an
-// odd phase a damaged route gives a car steps by a strip the image does not
-// have).
-inline bool builderImage(const CarEntry& car) { return (car.phase & 0xF9) == 0 && car.bank <= 1; }
-
-// Brings car k's image up to date when it was left behind.
-inline void drawWhereItStands(RunnerState& s, uint8_t* screen, int k) {
-  CarImage& shown = s.shownAt[k];
-  if (shown.behind == 0) return;
-  const CarEntry& car = s.cars[k];
-  xorCarImage(screen, shown.videoOffset, shown.phase, shown.bank);
-  xorCarImage(screen, car.videoOffset, car.phase, car.bank);
-  shown.behind = 0;
-}
-
-void drawLeftCars(void* state, uint8_t* screen) {
-  RunnerState& s = *static_cast<RunnerState*>(state);
-  for (int k = 1; k <= kCars; ++k) drawWhereItStands(s, screen, k);
-}
-
-// One step of car k toward an end, drawn now or left to be drawn.
-inline void stepCar(RunnerState& s, pc::Pc& pc, uint8_t* screen, int k, const TrackEnd& end) {
-  CarEntry& car = s.cars[k];
-  const bool inside = stepInBuffer(car);
-  if (s.carsMayLag != 0 && inside && builderImage(car)) {
-    CarImage& shown = s.shownAt[k];
-    if (shown.behind == 0) {
-      shown = {car.videoOffset, car.phase, car.bank, 1};
-      pc.screen().leaveToDraw(&drawLeftCars, &s);
-    }
-    moveToward<false>(screen, car, end, inside);
-    return;
-  }
-  drawWhereItStands(s, screen, k);
-  moveToward<true>(screen, car, end, inside);
 }
 
 // The ends of the route loaded: a null reference, or one past the last
 // node, is never followed.
 struct Route {
-  RunnerState& s;
+  const RunnerState& s;
   unsigned nodes;
-  explicit Route(RunnerState& state)
+  explicit Route(const RunnerState& state)
       : s(state), nodes(static_cast<unsigned>(state.nodeCount < kNodeCapacity ? state.nodeCount : kNodeCapacity)) {}
   bool has(EndRef e) const { return static_cast<unsigned>(nodeOf(e)) - 1u < nodes; }
   // Where a car goes on from end E: its branch when the switch there is
@@ -218,54 +170,57 @@ struct Route {
 
 inline bool standsOn(const CarEntry& car, const TrackEnd& end) { return car.x == end.x && car.y == end.y; }
 
+// The look-ahead of a step of the train led by leadCar, moving in the sense
+// of `speed` (not 0).
+inline TrainAhead lookAhead(const RunnerState& s, const Route& route, int leadCar, int speed) {
+  // The cars of a train are consecutive entries of the car table, from its
+  // lead car to its tail car (the table's fixed make-up).
+  const int tail = s.cars[leadCar].tailCar;
+  if (tail < leadCar || tail > kCars) return TrainAhead::offRoute;
+
+  // A train moves only when every car heads for an end of the route: a car
+  // placed on no node (or a damaged reference) keeps its train still.
+  for (int k = leadCar; k <= tail; ++k) {
+    if (!route.has(s.cars[k].targetEnd)) return TrainAhead::offRoute;
+  }
+
+  // From the front car: wait while the node beyond its end is held (by any
+  // train, this one too), or at a dead end once it is there.
+  const int front = speed > 0 ? leadCar : tail;
+  const EndRef ahead = s.cars[front].targetEnd;
+  const EndRef onward = route.onwardOf(ahead);
+  if (onward != kNoEnd) return s.nodes[nodeOf(onward)].occupant != 0 ? TrainAhead::held : TrainAhead::clear;
+  return standsOn(s.cars[front], endAt(s, ahead)) ? TrainAhead::deadEnd : TrainAhead::clear;
+}
+
 }  // namespace
 
-void moveCarRight(pc::Pc& pc, CarEntry& car) { moveRight<true>(pc.screen().bytes(), car, stepInBuffer(car)); }
-void moveCarLeft(pc::Pc& pc, CarEntry& car) { moveLeft<true>(pc.screen().bytes(), car, stepInBuffer(car)); }
-void moveCarDown(pc::Pc& pc, CarEntry& car) { moveDown<true>(pc.screen().bytes(), car, stepInBuffer(car)); }
-void moveCarUp(pc::Pc& pc, CarEntry& car) { moveUp<true>(pc.screen().bytes(), car, stepInBuffer(car)); }
-
-CarsDrawnWhenSeen::CarsDrawnWhenSeen(RunnerState& s, pc::Pc& pc) : s_(s), pc_(pc) { s_.carsMayLag = 1; }
-
-CarsDrawnWhenSeen::~CarsDrawnWhenSeen() {
-  pc_.screen().leaveToDraw(nullptr, nullptr);
-  drawLeftCars(&s_, pc_.screen().bytesAsTheyStand());
-  s_.carsMayLag = 0;
+TrainAhead trainAhead(const RunnerState& s, CarRef leadCar) {
+  if (leadCar < 1 || leadCar > kCars) return TrainAhead::offRoute;
+  const int speed = s.cars[leadCar].speed;
+  return lookAhead(s, Route(s), leadCar, speed != 0 ? speed : 1);
 }
+
+void moveCarRight(pc::Pc& pc, CarEntry& car) { moveRight(pc.screen().bytes(), car, stepInBuffer(car)); }
+void moveCarLeft(pc::Pc& pc, CarEntry& car) { moveLeft(pc.screen().bytes(), car, stepInBuffer(car)); }
+void moveCarDown(pc::Pc& pc, CarEntry& car) { moveDown(pc.screen().bytes(), car, stepInBuffer(car)); }
+void moveCarUp(pc::Pc& pc, CarEntry& car) { moveUp(pc.screen().bytes(), car, stepInBuffer(car)); }
 
 void stepTrain(RunnerState& s, pc::Pc& pc, CarRef leadCar) {
   if (leadCar < 1 || leadCar > kCars) return;
   CarEntry& lead = s.cars[leadCar];
   const int speed = lead.speed;
   if (lead.movesLeft == 0 || speed == 0) return;
-  // The cars of a train are consecutive entries of the car table, from its
-  // lead car to its tail car (the table's fixed make-up).
-  const int tail = lead.tailCar;
-  if (tail < leadCar || tail > kCars) return;
-
-  // A train moves only when every car heads for an end of the route: a car
-  // placed on no node (or a damaged reference) keeps its train still.
   const Route route(s);
-  for (int k = leadCar; k <= tail; ++k) {
-    if (!route.has(s.cars[k].targetEnd)) return;
-  }
-
-  // Look-ahead from the front car: wait while the node beyond its end is
-  // held (by any train, this one too), or at a dead end once it is there.
+  if (lookAhead(s, route, leadCar, speed) != TrainAhead::clear) return;
+  const int tail = lead.tailCar;
   const int front = speed > 0 ? leadCar : tail;
   const int rear = speed > 0 ? tail : leadCar;
-  const EndRef ahead = s.cars[front].targetEnd;
-  const EndRef onward = route.onwardOf(ahead);
-  if (onward != kNoEnd) {
-    if (occupantOf(s, onward) != 0) return;
-  } else if (standsOn(s.cars[front], endAt(s, ahead))) {
-    return;
-  }
 
   // Every car from the lead car to the tail car, whatever the direction: a
   // car that takes its neighbour's end sees it already updated in this step
   // when the lead car is in front, and not yet when the tail car is.
-  uint8_t* screen = pc.screen().bytesAsTheyStand();
+  uint8_t* screen = pc.screen().bytes();
   const int towardFront = speed > 0 ? -1 : +1;
   // The lead car comes first and its step counts for the train; only a
   // front car that finds no way on (which the look-ahead normally rules
@@ -292,7 +247,7 @@ void stepTrain(RunnerState& s, pc::Pc& pc, CarRef leadCar) {
       }
       toward = &endAt(s, car.targetEnd);
     }
-    stepCar(s, pc, screen, k, *toward);
+    moveToward(screen, car, *toward);
   }
 }
 

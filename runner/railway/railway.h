@@ -39,30 +39,27 @@ void drawTrackNode(RunnerState& s, pc::Pc& pc, int node);
 void clearSwitchRegistry(RunnerState& s);
 void drawSwitch(RunnerState& s, pc::Pc& pc, EndRef end);
 void throwSwitch(RunnerState& s, pc::Pc& pc, uint8_t ch);
+// The switch key table: the label code a character key throws (41h to
+// 65h), 0 for a character that throws none.
+uint8_t switchLabelOfKey(uint8_t ch);
+// The character key that throws the switch labelled `label` (the upper-case
+// letter for a letter's label), 0 for a code no key throws.
+char switchKeyOfLabel(uint8_t label);
+// The switch end the key of `label` acts on: the one its registry slot
+// names, in the route loaded; kNoEnd when the route has no such switch.
+EndRef switchOfLabel(const RunnerState& s, uint8_t label);
 
 // Motion: one step of the train whose lead car is given.
 void stepTrain(RunnerState& s, pc::Pc& pc, CarRef leadCar);
 
-// While one lives, a step of a car whose image lies whole in the buffer,
-// in the phases and banks the builder writes, leaves its image to be drawn
-// when the screen is next read or drawn on (the hosts look at it only while
-// the program waits; a headless run seldom looks at all). Every such step
-// is the XOR of the car's image where it was and where it is, so all the
-// steps since the image was last drawn come to the image where it was
-// drawn XOR the image where it is: two images for any number of steps. Any
-// other step is drawn as it is made, once the car's image is brought up to
-// date. When it ends, every car is drawn where it stands.
-class CarsDrawnWhenSeen {
- public:
-  CarsDrawnWhenSeen(RunnerState& s, pc::Pc& pc);
-  ~CarsDrawnWhenSeen();
-  CarsDrawnWhenSeen(const CarsDrawnWhenSeen&) = delete;
-  CarsDrawnWhenSeen& operator=(const CarsDrawnWhenSeen&) = delete;
-
- private:
-  RunnerState& s_;
-  pc::Pc& pc_;
-};
+// What a step of a train finds ahead, before it moves: the way is clear,
+// the node beyond its front car's end is held by a train (this one too),
+// its front car stands at a dead end, or a car heads for no end of the
+// route (a damaged route's car: the train never moves).
+enum class TrainAhead : uint8_t { clear, held, deadEnd, offRoute };
+// The look-ahead of stepTrain for the train whose lead car is given, in
+// the sense of its speed (lead car first for a train standing still).
+TrainAhead trainAhead(const RunnerState& s, CarRef leadCar);
 
 // The four single moves of a car: its image on screen (by XOR of only the
 // pixels that change) and its position fields change together. A move that

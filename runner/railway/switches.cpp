@@ -53,7 +53,7 @@ constexpr uint8_t kGlyphs[kSwitchSlots][5] = {
 };
 
 // The switch key table: the label code a character throws, 0 for none.
-constexpr uint8_t switchLabelOfKey(uint8_t ch) {
+constexpr uint8_t labelOfKey(uint8_t ch) {
   if (ch >= 'A' && ch <= 'Z') return ch;
   if (ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 'a' + 'A');
   switch (ch) {
@@ -81,6 +81,21 @@ constexpr uint8_t switchLabelOfKey(uint8_t ch) {
       return 0;
   }
 }
+
+// The key table read the other way: for each label code, the lowest
+// character code that throws it (the upper-case letter for a letter's).
+struct KeysOfLabels {
+  char key[kSwitchSlots] = {};
+};
+constexpr KeysOfLabels keysOfLabels() {
+  KeysOfLabels keys;
+  for (int ch = 255; ch >= 1; --ch) {
+    const uint8_t label = labelOfKey(static_cast<uint8_t>(ch));
+    if (label >= kFirstLabel && label <= kLastLabel) keys.key[label - kFirstLabel] = static_cast<char>(ch);
+  }
+  return keys;
+}
+constexpr KeysOfLabels kKeysOfLabels = keysOfLabels();
 
 struct Offset {
   int8_t x;
@@ -194,17 +209,28 @@ void drawSwitch(RunnerState& s, pc::Pc& pc, EndRef ref) {
   }
 }
 
-void throwSwitch(RunnerState& s, pc::Pc& pc, uint8_t ch) {
-  const uint8_t label = switchLabelOfKey(ch);
-  if (label == 0) return;
+uint8_t switchLabelOfKey(uint8_t ch) { return labelOfKey(ch); }
+
+char switchKeyOfLabel(uint8_t label) { return hasSlot(label) ? kKeysOfLabels.key[label - kFirstLabel] : 0; }
+
+EndRef switchOfLabel(const RunnerState& s, uint8_t label) {
+  if (!hasSlot(label)) return kNoEnd;
   const SwitchSlot& slot = s.switches[label - kFirstLabel];
-  if (!isEndInRoute(s, slot.end)) return;
-  TrackEnd& end = endAt(s, slot.end);
-  if (end.label != label || slot.indicatorRow < 1 || slot.indicatorRow > 8) return;
+  if (!isEndInRoute(s, slot.end)) return kNoEnd;
+  if (endAt(s, slot.end).label != label || slot.indicatorRow < 1 || slot.indicatorRow > 8) return kNoEnd;
+  return slot.end;
+}
+
+void throwSwitch(RunnerState& s, pc::Pc& pc, uint8_t ch) {
+  const uint8_t label = labelOfKey(ch);
+  const EndRef ref = switchOfLabel(s, label);
+  if (ref == kNoEnd) return;
+  const SwitchSlot& slot = s.switches[label - kFirstLabel];
+  TrackEnd& end = endAt(s, ref);
 
   // A train standing across the switch point holds the switch's node and a
   // node beyond it with the same mark: the switch stays as it is.
-  const uint16_t here = occupantOf(s, slot.end);
+  const uint16_t here = occupantOf(s, ref);
   if (here != 0) {
     if (isEndInRoute(s, end.link) && occupantOf(s, end.link) == here) return;
     if (isEndInRoute(s, end.branch) && occupantOf(s, end.branch) == here) return;

@@ -11,9 +11,8 @@ namespace {
 constexpr int16_t kHeadsForEndA = traxel::kHeadingForEnd;
 constexpr int16_t kHeadsForEndB = traxel::kHeadingForStart;
 
-// Puts a placed car on its node and draws it. A car that names no node of
-// this route, or no end of it, is drawn all the same but marks no node and
-// gets no target end: its train is never stepped.
+}  // namespace
+
 void placeCar(RunnerState& s, pc::Pc& pc, CarEntry& car, int16_t segmentNumber) {
   const auto node = static_cast<uint16_t>(segmentNumber);
   const bool onTrack = node >= 1 && node <= s.nodeCount &&
@@ -25,15 +24,13 @@ void placeCar(RunnerState& s, pc::Pc& pc, CarEntry& car, int16_t segmentNumber) 
   xorCarImage(pc, car);
 }
 
-}  // namespace
-
 void loadCars(RunnerState& s, pc::Pc& pc) {
   // The reads are not tested: a read that finds no data leaves the buffer as
   // it was, so a file that ends early repeats its last car record (or gives
   // unplaced cars when none was read in this load).
   traxel::RecordBytes record{};
   for (int k = 1; k <= kCars; ++k) {
-    pc.files().readSequential(s.routeFile, record.data());
+    pc.files().readSequential(s.routeFile, record);
     const traxel::TrainCarRecord r = traxel::decodeTrainCarRecord(record);
     CarEntry& car = s.cars[k];
     car.targetEnd = kNoEnd;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/route_records.h"
 #include "platform/pc.h"
@@ -36,6 +37,10 @@ void showCatalogue(RunnerState& s, pc::Pc& pc);
 // in the route name; the drive and the extension are left as they are.
 void enterRouteName(RunnerState& s, pc::Pc& pc);
 
+// Stores a route name as the name entry does: at most 8 characters, as
+// typed, padded with blanks. The drive and the extension stay as they are.
+void nameRoute(RunnerState& s, std::string_view name);
+
 // The catalogue writes at most this many names: eight columns of 15.
 inline constexpr int kCatalogueNames = 120;
 
@@ -62,6 +67,12 @@ void buildNode(RunnerState& s, int n, const traxel::TrackRecord& record);
 // table, marks the occupied nodes and draws the placed cars; then closes
 // the route file.
 void loadCars(RunnerState& s, pc::Pc& pc);
+
+// Puts a placed car on its node and draws it: its target end is the end of
+// node segmentNumber its endOffset names, and that node is marked. A car
+// that names no node of this route, or no end of it, is drawn all the same
+// but marks no node and gets no target end: its train is never stepped.
+void placeCar(RunnerState& s, pc::Pc& pc, CarEntry& car, int16_t segmentNumber);
 
 // ---- Main loop -----------------------------------------------------------------
 

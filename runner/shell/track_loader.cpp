@@ -36,7 +36,7 @@ void dropReferenceBeyond(EndRef& end, int nodeCount) {
 }
 
 bool readRecord(pc::Pc& pc, int handle, traxel::RecordBytes& record) {
-  return pc.files().readSequential(handle, record.data()) == pc::kReadOk;
+  return pc.files().readSequential(handle, record) == pc::kReadOk;
 }
 
 }  // namespace

@@ -55,9 +55,7 @@ TEST(CellDirections, TablesAgree) {
     EXPECT_EQ(rowStep[opposite[d]], -rowStep[d]);
     EXPECT_EQ(runnerStepX[d], 2 * columnStep[d]);
     EXPECT_EQ(runnerStepY[d], rowStep[d]);
-    EXPECT_EQ(directionOfKeypadCode(keypadCode[d]), d);
   }
-  EXPECT_EQ(directionOfKeypadCode(76), 0);
 }
 
 }  // namespace

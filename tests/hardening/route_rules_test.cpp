@@ -4,7 +4,7 @@
 
 #include "common/route_records.h"
 #include "fault_support.h"
-#include "fuzz/route_file_rules.h"
+#include "support/route_file_rules.h"
 #include "support/test_host.h"
 
 namespace hardening {

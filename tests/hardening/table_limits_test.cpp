@@ -8,7 +8,7 @@
 
 #include "builder/builder.h"
 #include "fault_support.h"
-#include "fuzz/route_file_rules.h"
+#include "support/route_file_rules.h"
 #include "runner/cars.h"
 #include "runner/railway/railway.h"
 #include "runner/runner.h"

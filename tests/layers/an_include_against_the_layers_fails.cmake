@@ -15,7 +15,8 @@ set(expected
   "hosts/core/clock.h: includes \"builder/state.h\""
   "hosts/window/module/window_sdl.cpp: includes \"hosts/core/picture.h\""
   "common/route_records.cpp: includes \"../runner/state.h\""
-  "6 include(s) run against the layers")
+  "common/route_records.cpp: includes \"platform/pc.h\""
+  "7 include(s) run against the layers")
 foreach(line IN LISTS expected)
   string(FIND "${out}" "${line}" at)
   if(at EQUAL -1)
@@ -24,7 +25,7 @@ foreach(line IN LISTS expected)
 endforeach()
 foreach(allowed IN ITEMS "runner/railway/motion.cpp:" "includes \"platform/font8x8.h\""
                          "includes \"builder/editing/editing.h\"" "includes \"platform/timer.h\""
-                         "includes \"hosts/window/window_module.h\"")
+                         "includes \"hosts/window/window_module.h\"" "includes \"platform/adapter.h\"")
   string(FIND "${out}" "${allowed}" at)
   if(NOT at EQUAL -1)
     message(FATAL_ERROR "the check refused an include that keeps to the layers (${allowed}):\n${out}")

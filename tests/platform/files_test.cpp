@@ -23,6 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::freshDirectory;
+
+// The length of the records these tests read and write: the route file's.
+constexpr int kRecordSize = 28;
 using testing_support::readFile;
 
 void writeBytes(const fs::path& path, const std::string& bytes) {
@@ -49,8 +52,8 @@ TEST(RecordFile, RecordsWrittenOverALongerFileKeepItsTail) {
   int handle = -1;
   ASSERT_EQ(files.openRecordFile("TOWN.RR", handle), FileError::none);
   const std::vector<uint8_t> one(28, 1), two(28, 2);
-  ASSERT_EQ(files.writeRecord(handle, 2, two.data()), FileError::none);
-  ASSERT_EQ(files.writeRecord(handle, 1, one.data()), FileError::none);
+  ASSERT_EQ(files.writeRecord(handle, 2, two), FileError::none);
+  ASSERT_EQ(files.writeRecord(handle, 1, one), FileError::none);
   // Nothing reaches the file before it is closed.
   EXPECT_EQ(readFile(dir / "TOWN.RR"), std::string(280, '\xAA'));
   ASSERT_EQ(files.closeRecordFile(handle), FileError::none);
@@ -66,7 +69,7 @@ TEST(RecordFile, NewFileExistsAtOnceAndAbandonedWritesLeaveItAsItWas) {
   ASSERT_EQ(files.openRecordFile("Town.RR", handle), FileError::none);
   EXPECT_EQ(entries(dir), std::vector<std::string>{"Town.RR"});
   const std::vector<uint8_t> rec(28, 7);
-  ASSERT_EQ(files.writeRecord(handle, 1, rec.data()), FileError::none);
+  ASSERT_EQ(files.writeRecord(handle, 1, rec), FileError::none);
   files.closeAll();  // the program ended before closing the file
   EXPECT_EQ(readFile(dir / "Town.RR"), "");
   EXPECT_EQ(entries(dir), std::vector<std::string>{"Town.RR"});  // no stray new content
@@ -79,7 +82,7 @@ TEST(RecordFile, ExistingNameIsFoundWithoutRegardToCase) {
   int handle = -1;
   ASSERT_EQ(files.openRecordFile("TOWN.RR", handle), FileError::none);
   const std::vector<uint8_t> rec(28, 'n');
-  ASSERT_EQ(files.writeRecord(handle, 1, rec.data()), FileError::none);
+  ASSERT_EQ(files.writeRecord(handle, 1, rec), FileError::none);
   ASSERT_EQ(files.closeRecordFile(handle), FileError::none);
   EXPECT_EQ(entries(dir), std::vector<std::string>{"town.rr"});
   EXPECT_EQ(readFile(dir / "town.rr"), std::string(28, 'n'));
@@ -172,6 +175,30 @@ TEST(SequentialRead, PartialLastRecordIsZeroPaddedThenNoData) {
   EXPECT_EQ(files.openCount(), 0);
 }
 
+// The record length is the program's: records of another length are
+// written at their own places and read back whole.
+TEST(RecordFile, RecordsHaveTheLengthTheProgramGives) {
+  const fs::path dir = freshDirectory("files-length");
+  Files files(allDrivesAt(dir));
+  int handle = -1;
+  ASSERT_EQ(files.openRecordFile("SHORT.RR", handle), FileError::none);
+  const std::vector<uint8_t> first{'a', 'b', 'c'}, third{'x', 'y', 'z'};
+  ASSERT_EQ(files.writeRecord(handle, 3, third), FileError::none);
+  ASSERT_EQ(files.writeRecord(handle, 1, first), FileError::none);
+  ASSERT_EQ(files.closeRecordFile(handle), FileError::none);
+  EXPECT_EQ(readFile(dir / "SHORT.RR"), std::string("abc\0\0\0xyz", 9));
+
+  ASSERT_EQ(files.openSequential(0, "SHORT   ", "RR ", handle), FileError::none);
+  uint8_t record[4];
+  EXPECT_EQ(files.readSequential(handle, record), kReadOk);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(record), 4), std::string("abc\0", 4));
+  EXPECT_EQ(files.readSequential(handle, record), kReadOk);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(record), 4), std::string("\0\0xy", 4));
+  EXPECT_EQ(files.readSequential(handle, record), kReadPartial);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(record), 4), std::string("z\0\0\0", 4));
+  files.close(handle);
+}
+
 TEST(SequentialRead, OnlyRegularFilesOpen) {
   const fs::path dir = freshDirectory("files-special");
   fs::create_directories(dir / "DIR.RR");
@@ -196,7 +223,9 @@ std::string loaded(Files& files, const std::string& name) {
   if (files.openSequential(0, name8, "RR ", handle) != FileError::none) return "";
   std::string content;
   uint8_t record[kRecordSize];
-  while (files.readSequential(handle, record) != kReadNoData) content.append(reinterpret_cast<char*>(record), kRecordSize);
+  while (files.readSequential(handle, record) != kReadNoData) {
+    content.append(reinterpret_cast<char*>(record), kRecordSize);
+  }
   files.close(handle);
   return content.substr(0, content.find('\0'));
 }
@@ -218,7 +247,7 @@ FileError save(Files& files, const std::string& dosName, const std::string& text
   if (opened != FileError::none) return opened;
   std::vector<uint8_t> record(kRecordSize, 0);
   std::memcpy(record.data(), text.data(), std::min<size_t>(text.size(), kRecordSize));
-  const FileError written = files.writeRecord(handle, 1, record.data());
+  const FileError written = files.writeRecord(handle, 1, record);
   if (written != FileError::none) return written;
   return files.closeRecordFile(handle);
 }
@@ -378,7 +407,7 @@ TEST(RecordFile, NewContentHasNoNameUntilItTakesTheFilesPlace) {
   int handle = -1;
   ASSERT_EQ(files.openRecordFile("TOWN.RR", handle), FileError::none);
   const std::vector<uint8_t> rec(28, 'n');
-  ASSERT_EQ(files.writeRecord(handle, 1, rec.data()), FileError::none);
+  ASSERT_EQ(files.writeRecord(handle, 1, rec), FileError::none);
   // A kill now leaves nothing but the old file.
   EXPECT_EQ(entries(dir), std::vector<std::string>{"TOWN.RR"});
   ASSERT_EQ(files.closeRecordFile(handle), FileError::none);

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <utility>
-
 #include <cstring>
 #include <vector>
 
@@ -112,67 +110,6 @@ TEST(ScreenText, TeletypeWrapsAndScrolls) {
   for (int y = 0; y < 8; ++y) {
     EXPECT_EQ(screen.bytes()[lineOffset(8 * 23 + y) + 78], kFont8x8['X'][y]);
   }
-}
-
-// A picture left to be drawn later is drawn, once, before anything reads or
-// changes the buffer or copies the screen, and never after that.
-TEST(ScreenLeftPicture, DrawnOnceBeforeTheBufferIsUsed) {
-  struct Left {
-    int drawn = 0;
-    static void draw(void* context, uint8_t* buffer) {
-      ++static_cast<Left*>(context)->drawn;
-      buffer[0] ^= 0x80;  // pixel (0, 0)
-    }
-  };
-  struct Use {
-    const char* name;
-    void (*use)(pc::Screen& screen);
-  };
-  const Use uses[] = {
-      {"bytes", [](pc::Screen& screen) { (void)screen.bytes(); }},
-      {"const bytes", [](pc::Screen& screen) { (void)std::as_const(screen).bytes(); }},
-      {"readPixel", [](pc::Screen& screen) { (void)screen.readPixel(0, 0); }},
-      {"plot", [](pc::Screen& screen) { screen.plot(1, 0, 1); }},
-      {"togglePixel", [](pc::Screen& screen) { screen.togglePixel(1, 0); }},
-      {"writeCharAtCursor", [](pc::Screen& screen) { screen.writeCharAtCursor('A', pc::kNormal); }},
-      {"clearWindow", [](pc::Screen& screen) { screen.clearWindow(1, 1, 2, 2); }},
-      {"setMode", [](pc::Screen& screen) { screen.setMode(pc::video::graphics640); }},
-      {"copy", [](pc::Screen& screen) { pc::Screen copy(screen); }},
-      {"assigned from", [](pc::Screen& screen) {
-         pc::Screen other;
-         other = screen;
-       }},
-  };
-  for (const Use& u : uses) {
-    pc::Screen screen;
-    screen.setMode(pc::video::graphics640);
-    Left left;
-    screen.leaveToDraw(&Left::draw, &left);
-    EXPECT_EQ(screen.bytesAsTheyStand()[0], 0) << u.name;  // still left
-    u.use(screen);
-    EXPECT_EQ(left.drawn, 1) << u.name;
-    (void)screen.bytes();
-    screen.plot(2, 0, 1);
-    EXPECT_EQ(left.drawn, 1) << u.name << ": drawn again";
-  }
-  // A copy shows the picture drawn; the copy has nothing left to draw.
-  pc::Screen screen;
-  screen.setMode(pc::video::graphics640);
-  Left left;
-  screen.leaveToDraw(&Left::draw, &left);
-  const pc::Screen copy(screen);
-  EXPECT_EQ(copy.readPixel(0, 0), 1);
-  EXPECT_EQ(screen.readPixel(0, 0), 1);
-  EXPECT_EQ(left.drawn, 1);
-  // Text and the mode do not touch the buffer: nothing is drawn for them.
-  pc::Screen text;
-  Left unused;
-  text.leaveToDraw(&Left::draw, &unused);
-  (void)text.charAt(0, 0);
-  (void)text.mode();
-  text.setCursor(3, 3);
-  EXPECT_EQ(unused.drawn, 0);
-  text.leaveToDraw(nullptr, nullptr);
 }
 
 TEST(Snapshot, PbmHoldsScanLinesInScreenOrder) {

@@ -25,6 +25,9 @@ using host::web::Clock;
 using host::web::kTickMs;
 using host::web::PageInput;
 
+// A record of the route file's length, as the builder writes them.
+constexpr int kRecordBytes = 28;
+
 PageInput keyInput(char ch) { return {PageInput::Kind::key, pc::keyForCharacter(static_cast<uint8_t>(ch)), 0}; }
 
 // The page as a test plays it. Virtual time: input comes in batches, the
@@ -342,7 +345,7 @@ TEST(WebHost, LeavingEndsTheProgramAtItsWaitPointWithoutHalfWrittenFiles) {
     const int status = runOn(machine, [&](pc::Pc& pc) {
       int handle = 0;
       ASSERT_EQ(pc.files().openRecordFile("TOWN.RR", handle), pc::FileError::none);
-      const uint8_t record[pc::kRecordSize] = {1, 2, 3};
+      const uint8_t record[kRecordBytes] = {1, 2, 3};
       ASSERT_EQ(pc.files().writeRecord(handle, 1, record), pc::FileError::none);
       pc.waitKey();
       passedTheWait = true;
@@ -378,7 +381,7 @@ TEST(WebHost, ShowsTheScreenOnlyWhenItChangedAndSavesWhenFilesClose) {
     pc.waitKey();  // c: changed, file open
     showsAtKey.push_back(page.shows);
     savesAtKey.push_back(page.filesClosedCount);
-    const uint8_t record[pc::kRecordSize] = {7};
+    const uint8_t record[kRecordBytes] = {7};
     ASSERT_EQ(pc.files().writeRecord(handle, 1, record), pc::FileError::none);
     ASSERT_EQ(pc.files().closeRecordFile(handle), pc::FileError::none);
     pc.waitKey();  // d: the file has been closed since the last wait point
@@ -386,7 +389,7 @@ TEST(WebHost, ShowsTheScreenOnlyWhenItChangedAndSavesWhenFilesClose) {
   });
   EXPECT_EQ(showsAtKey, (std::vector<int>{1, 1, 2}));
   EXPECT_EQ(savesAtKey, (std::vector<int>{0, 1}));
-  EXPECT_EQ(testing_support::readFile(dir / "TOWN.RR").size(), static_cast<size_t>(pc::kRecordSize));
+  EXPECT_EQ(testing_support::readFile(dir / "TOWN.RR").size(), static_cast<size_t>(kRecordBytes));
 }
 
 // In text mode a cell's attribute sets the colour of its lit pixels, so a

@@ -96,9 +96,9 @@ void returnAfterLostDisplay(void* /*display*/, void* /*context*/) {}
 // SDL wakes its own wait by sending an event to the window over a second
 // connection to the X server. One sent as the window is closed can reach
 // the server after the window has gone; the X library then reports the
-// failed request (when SDL closes that connection) to its error handler,
-// whose default ends the process with status 1, after the program has
-// ended normally. Such a message had nobody left to wake, so that error
+// failed request (when SDL closes that connection, at its end) to its error
+// handler, whose default ends the process with status 1, after the program
+// has ended normally. Such a message had nobody left to wake, so that error
 // is let go; every other goes to the handler that was there before.
 
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
@@ -109,20 +109,33 @@ int onXError(Display* display, XErrorEvent* error) {
   return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
 }
 
-// The X library is loaded by SDL; its handlers of a lost connection, and
-// of the late wake-up, are the module's (above).
-void catchDisplayFaults(SDL_Window* window) {
-  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-  if (x11 == nullptr) return;  // not on X
+// Before SDL starts its video, where there is an X server to talk to: the X
+// library's handlers of errors and of a lost connection are the module's.
+// SDL puts back at its end the error handler it found, so this one is
+// still there when SDL closes its connections.
+void catchXFaults() {
+  if (SDL_getenv("DISPLAY") == nullptr) return;
+  // SDL loads the X library where DISPLAY is set; kept loaded, so the
+  // handlers stay.
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+  if (x11 == nullptr) return;
   using Handler = int (*)(void*);
-  using ExitHandler = void (*)(void*, void*);
   auto setHandler = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"));
-  auto setExitHandler = reinterpret_cast<void (*)(void*, ExitHandler, void*)>(dlsym(x11, "XSetIOErrorExitHandler"));
   auto setErrorHandler = reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(dlsym(x11, "XSetErrorHandler"));
   if (setErrorHandler != nullptr) {
     const ErrorHandler previous = setErrorHandler(&onXError);
     if (previous != &onXError) previousErrorHandler = previous;
   }
+  if (setHandler != nullptr) setHandler(&noteLostDisplay);
+}
+
+// Once the window is there: the exit handler of SDL's connection, so that
+// the X library returns after a lost connection (see above).
+void returnAfterLoss(SDL_Window* window) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (x11 == nullptr) return;  // not on X
+  using ExitHandler = void (*)(void*, void*);
+  auto setExitHandler = reinterpret_cast<void (*)(void*, ExitHandler, void*)>(dlsym(x11, "XSetIOErrorExitHandler"));
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
   if (setExitHandler != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
@@ -130,7 +143,6 @@ void catchDisplayFaults(SDL_Window* window) {
     setExitHandler(info.info.x11.display, &returnAfterLostDisplay, nullptr);
     returnsAfterLoss = true;
   }
-  if (setHandler != nullptr) setHandler(&noteLostDisplay);
   dlclose(x11);
 }
 
@@ -167,6 +179,7 @@ bool SdlWindow::open(std::string& error) {
   // SIGINT and SIGTERM are the program's, not a quit event.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   routeWaylandMessages();
+  catchXFaults();
   quietWayland = true;
   const int started = SDL_InitSubSystem(SDL_INIT_VIDEO);
   quietWayland = false;
@@ -196,7 +209,7 @@ bool SdlWindow::open(std::string& error) {
     error = SDL_GetError();
     return false;
   }
-  catchDisplayFaults(window_);
+  returnAfterLoss(window_);
   SDL_SetWindowMinimumSize(window_, 320, 240);
   presenter_ = makePresenter(window_, error);
   if (presenter_ == nullptr) return false;

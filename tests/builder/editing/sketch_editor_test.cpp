@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "builder/editing/keypad.h"
 #include "editing_fixture.h"
 
 namespace {
@@ -98,6 +99,15 @@ INSTANTIATE_TEST_SUITE_P(AllEight, SketchDirectionKeys,
                          [](const auto& info) {
                            return "Direction" + std::to_string(info.param.direction);
                          });
+
+// The keypad table and its reverse agree, and keypad 5 (take back) and the
+// keypad's minus and plus name no direction.
+TEST(BuilderKeypad, EachDirectionHasOneKey) {
+  for (int d = 1; d <= traxel::kDirections; ++d) EXPECT_EQ(builder::directionOfKeypadCode(builder::kKeypadCode[d]), d);
+  for (uint8_t code : {pc::scan::kp5, pc::scan::kpMinus, pc::scan::kpPlus, uint8_t{0}}) {
+    EXPECT_EQ(builder::directionOfKeypadCode(code), 0) << int(code);
+  }
+}
 
 TEST(SketchEditor, FirstMovesLayNoTrackUntilPenDown) {
   auto s = freshState();

@@ -53,12 +53,9 @@ Cell layRun(BuilderState& s, Cell from, int d, int n) {
   return layPath(s, from, std::string(n, static_cast<char>('0' + d)));
 }
 
-int pixelX(int x) { return 4 + 16 * (x - 1); }
-int pixelY(int y) { return 4 + 8 * (y - 1); }
-
 void placeTrain(BuilderState& s, int t, Cell c, int d) {
-  int x = pixelX(c.x);
-  int y = pixelY(c.y);
+  int x = traxel::cellPointX(c.x);
+  int y = traxel::cellPointY(c.y);
   for (int k = 0; k < s.carsPerTrain[t]; ++k) {
     builder::CarRow& car = s.cars[s.firstCarRow[t] + k];
     car.carX = static_cast<int16_t>(x);
@@ -76,10 +73,10 @@ void layTrack(BuilderState& s) {
 }
 
 traxel::TrackRecord track(Cell from, Cell to, traxel::TrackRecord words) {
-  words.startX = static_cast<int16_t>(pixelX(from.x));
-  words.startY = static_cast<int16_t>(pixelY(from.y));
-  words.endX = static_cast<int16_t>(pixelX(to.x));
-  words.endY = static_cast<int16_t>(pixelY(to.y));
+  words.startX = static_cast<int16_t>(traxel::cellPointX(from.x));
+  words.startY = static_cast<int16_t>(traxel::cellPointY(from.y));
+  words.endX = static_cast<int16_t>(traxel::cellPointX(to.x));
+  words.endY = static_cast<int16_t>(traxel::cellPointY(to.y));
   return words;
 }
 

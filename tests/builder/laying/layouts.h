@@ -40,9 +40,6 @@ void placeTrain(builder::BuilderState& s, int t, Cell c, int d);
 // The four laying passes.
 void layTrack(builder::BuilderState& s);
 
-int pixelX(int x);
-int pixelY(int y);
-
 // A track record from cell `from` to cell `to` with the join, branch and
 // label words of `words` (its points are replaced).
 traxel::TrackRecord track(Cell from, Cell to, traxel::TrackRecord words = {});

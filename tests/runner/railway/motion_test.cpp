@@ -2,12 +2,9 @@
 // held nodes, reverse, pass through each other, and leave every picture
 // under a car as it was.
 #include <cstring>
-#include <memory>
 #include <string>
-#include <tuple>
 
 #include "railway_fixture.h"
-#include "runner/shell/shell.h"
 
 namespace railway_test {
 namespace {
@@ -436,84 +433,6 @@ TEST(CarMoves, EachMoveIsUndoneByItsOpposite) {
     }
   }
 }
-
-// Cars are drawn when the screen is seen: whenever a host looks, and
-// whatever image fields the cars carry, the screen and the car table are
-// those of the same run with every step drawn as it is made. A train runs
-// out and back on one segment (across, down to the buffer's last line, up
-// to its first, on a slant), with the builder's image fields and with the
-// odd phases and banks only a damaged route gives.
-struct LateCase {
-  const char* name;
-  int startX, startY, endX, endY;  // the segment; the train heads for its end point
-  int leadX, leadY, stepX, stepY;  // the lead car, and each car behind it
-};
-
-class CarsDrawnWhenSeen : public RailwayTest, public ::testing::WithParamInterface<std::tuple<LateCase, int>> {};
-
-TEST_P(CarsDrawnWhenSeen, ShowWhatEveryStepDrawnAtOnceShows) {
-  const auto& [c, fields] = GetParam();
-  std::vector<TrackRecord> line = {segment(c.startX, c.startY, c.endX, c.endY)};
-  chain(line, false);
-  addNodes(line);
-  drawTrack();
-  placeTrain(1, c.leadX, c.leadY, c.stepX, c.stepY, 1, 2);
-  // Image fields as a damaged route may give them, drawn as the car loader
-  // draws what it reads.
-  for (int k = runner::kLeadCar[1]; k <= lead(1).tailCar; ++k) {
-    runner::xorCarImage(pc(), car(k));
-    if (fields == 1) car(k).phase ^= 1;
-    if (fields == 2) car(k).bank = static_cast<uint8_t>(car(k).bank + 2);
-    runner::xorCarImage(pc(), car(k));
-  }
-
-  // The twin draws every step as it is made.
-  testing_support::ScriptedPc twinHost{""};
-  auto twin = std::make_unique<runner::RunnerState>(s());
-  twin->carsMayLag = 0;
-  twinHost.pc().screen() = screen();
-  auto bothKey = [&](int n) {
-    fkey(n);
-    runner::handleKey(*twin, twinHost.pc(), 0, static_cast<uint8_t>(0x3A + n));
-  };
-  auto expectSame = [&](int t) {
-    ASSERT_EQ(bufferOf(screen()), bufferOf(twinHost.pc().screen())) << "tick " << t;
-    ASSERT_EQ(std::memcmp(s().cars, twin->cars, sizeof twin->cars), 0) << "tick " << t;
-  };
-
-  int t = 0;
-  for (int i = 0; i < 3; ++i) bothKey(1);  // out at speed 3
-  for (; t < 80; ++t) {
-    tick();
-    runner::runPasses(*twin, twinHost.pc());
-    if (t % 9 == 0) expectSame(t);
-  }
-  for (int i = 0; i < 6; ++i) bothKey(2);  // and back, tail first
-  for (; t < 200; ++t) {
-    tick();
-    runner::runPasses(*twin, twinHost.pc());
-    if (t % 31 == 0) expectSame(t);
-  }
-  expectSame(t);
-  // Moved at all: the case runs the train, not a train held at its start.
-  EXPECT_NE(lead(1).x * 1000 + lead(1).y, c.leadX * 1000 + c.leadY);
-}
-
-const LateCase kLateCases[] = {
-    {"Across", 4, 100, 628, 100, 500, 100, -10, 0},
-    {"UpToTheFirstLine", 300, 190, 300, 1, 300, 60, 0, 6},
-    {"SlantDown", 4, 4, 388, 196, 204, 104, -12, -6},
-    {"SlantToTheLastLine", 240, 80, 478, 199, 400, 160, -12, -6},
-};
-
-std::string lateCaseName(const ::testing::TestParamInfo<std::tuple<LateCase, int>>& info) {
-  static const char* const kFields[] = {"BuilderFields", "OddPhases", "Banks2And3"};
-  return std::string(std::get<0>(info.param).name) + "_" + kFields[std::get<1>(info.param)];
-}
-
-INSTANTIATE_TEST_SUITE_P(Routes, CarsDrawnWhenSeen,
-                         ::testing::Combine(::testing::ValuesIn(kLateCases), ::testing::Values(0, 1, 2)),
-                         lateCaseName);
 
 // Moves across keep the image beside the car's point: the pixel of
 // (x - 4, y) in the byte at videoOffset, bit `phase`, at every phase. A

@@ -7,10 +7,6 @@
 
 namespace railway_test {
 
-using runner::EndRef;
-using runner::TrackEnd;
-using runner::TrackNode;
-
 traxel::TrackRecord segment(int startX, int startY, int endX, int endY) {
   traxel::TrackRecord r;
   r.startX = static_cast<int16_t>(startX);
@@ -48,53 +44,14 @@ Buffer bufferOf(const pc::Screen& screen) {
 RailwayTest::RailwayTest() : state_(std::make_unique<runner::RunnerState>()) {
   runner::initCarLinks(s());
   screen().setMode(6);
-  drawnWhenSeen_.emplace(s(), pc());
 }
 
-void RailwayTest::startAgain() {
-  drawnWhenSeen_.reset();
-  state_ = std::make_unique<runner::RunnerState>();
-  drawnWhenSeen_.emplace(s(), pc());
-}
-
-namespace {
-
-EndRef refTo(int16_t first, bool firstIsEndA, int16_t second, bool secondIsEndA) {
-  if (first != 0) return firstIsEndA ? runner::endARef(first) : runner::endBRef(first);
-  if (second != 0) return secondIsEndA ? runner::endARef(second) : runner::endBRef(second);
-  return runner::kNoEnd;
-}
-
-int16_t stepOf(uint16_t from, uint16_t to, int16_t unit) {
-  if (from < to) return unit;
-  if (from > to) return static_cast<int16_t>(-unit);
-  return 0;
-}
-
-}  // namespace
+void RailwayTest::startAgain() { state_ = std::make_unique<runner::RunnerState>(); }
 
 int RailwayTest::addNode(const traxel::TrackRecord& r) {
   const int n = ++s().nodeCount;
   if (n > 1) s().nodes[n - 1].next = static_cast<uint16_t>(n);
-  TrackNode& node = s().nodes[n];
-  node = TrackNode{};
-  node.endA.x = r.endX;
-  node.endA.y = r.endY;
-  node.endB.x = r.startX;
-  node.endB.y = r.startY;
-  // Compared as unsigned 16-bit numbers, as the loader does.
-  node.endA.dx = stepOf(static_cast<uint16_t>(r.startX), static_cast<uint16_t>(r.endX), 2);
-  node.endA.dy = stepOf(static_cast<uint16_t>(r.startY), static_cast<uint16_t>(r.endY), 1);
-  node.endB.dx = static_cast<int16_t>(-node.endA.dx);
-  node.endB.dy = static_cast<int16_t>(-node.endA.dy);
-  node.endA.link = refTo(r.endToStart, true, r.endToEnd, false);
-  node.endB.link = refTo(r.startToEnd, false, r.startToStart, true);
-  node.endA.branch = refTo(r.endBranchToStart, true, r.endBranchToEnd, false);
-  node.endB.branch = refTo(r.startBranchToStart, true, r.startBranchToEnd, false);
-  node.endA.label = static_cast<uint8_t>(r.endSwitchLabel & 0xFF);
-  node.endA.thrown = static_cast<uint8_t>((r.endSwitchLabel >> 8) & 0xFF);
-  node.endB.label = static_cast<uint8_t>(r.startSwitchLabel & 0xFF);
-  node.endB.thrown = static_cast<uint8_t>((r.startSwitchLabel >> 8) & 0xFF);
+  runner::buildNode(s(), n, r);
   return n;
 }
 
@@ -113,16 +70,15 @@ void RailwayTest::placeCar(int k, int x, int y, int node, int endOffset) {
   runner::CarEntry& c = car(k);
   c.x = static_cast<int16_t>(x);
   c.y = static_cast<int16_t>(y);
-  c.phase = static_cast<uint8_t>((x - 4) % 8);
-  c.bank = static_cast<uint8_t>(y & 1);
-  c.videoOffset = static_cast<uint16_t>(c.bank * 8192 + 80 * (y / 2) + (x - 4) / 8);
+  c.phase = static_cast<uint8_t>(traxel::carPhase(x));
+  c.bank = static_cast<uint8_t>(traxel::carBank(y));
+  c.videoOffset = static_cast<uint16_t>(traxel::carVideoOffset(x, y));
   c.endOffset = static_cast<uint16_t>(endOffset);
   c.lastSpeed = 1;
   c.speed = 0;
   c.movesLeft = 0;
-  c.targetEnd = endOffset == 2 ? runner::endARef(node) : runner::endBRef(node);
-  s().nodes[node].occupant = runner::kOccupantLoaded;
-  runner::xorCarImage(pc(), c);
+  c.targetEnd = runner::kNoEnd;
+  runner::placeCar(s(), pc(), c, static_cast<int16_t>(node));
 }
 
 void RailwayTest::placeTrain(int train, int x, int y, int stepX, int stepY, int node, int endOffset) {

@@ -1,6 +1,6 @@
 // A route built by hand for the railway's tests: nodes made from track
-// records the way the track loader makes them, cars placed the way the car
-// loader places them, on a headless PC in graphics mode.
+// records by the track loader's own node builder, cars placed the way the
+// car loader places them, on a headless PC in graphics mode.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -24,10 +23,6 @@ namespace railway_test {
 using Pixel = std::pair<int, int>;
 using Pixels = std::set<Pixel>;
 using Buffer = std::array<uint8_t, pc::kScreenBytes>;
-
-// The pixel point of a builder cell (column 1..40, row 1..24).
-constexpr int cellX(int column) { return 4 + 16 * (column - 1); }
-constexpr int cellY(int row) { return 4 + 8 * (row - 1); }
 
 // A track record from its start point to its end point; joins are filled in
 // by the caller.
@@ -52,7 +47,8 @@ class RailwayTest : public ::testing::Test {
   // A zeroed state again (no car links), on the screen as it stands.
   void startAgain();
 
-  // Builds the next node from a record as the track loader does.
+  // Builds the next node from a record with the track loader's buildNode,
+  // linked from the one before as the loader links it.
   int addNode(const traxel::TrackRecord& record);
   void addNodes(const std::vector<traxel::TrackRecord>& records);
   // Clears the screen into graphics mode, empties the switch registry and
@@ -60,8 +56,8 @@ class RailwayTest : public ::testing::Test {
   void drawTrack();
 
   // Places car k at (x, y) on a node heading for its endA (endOffset 2) or
-  // endB (20), with the image fields the builder writes, marks the node and
-  // draws the car, as the car loader does.
+  // endB (20), with the image fields the builder writes (the route
+  // format's), and puts it on the node with the car loader's placeCar.
   void placeCar(int k, int x, int y, int node, int endOffset);
   // Places train t with its lead car at (x, y) and the others behind it at
   // (stepX, stepY) each, all on one node.
@@ -93,9 +89,6 @@ class RailwayTest : public ::testing::Test {
   testing_support::ScriptedPc host_{""};
   std::unique_ptr<runner::RunnerState> state_;
   Buffer track_{};
-  // Cars are drawn when the screen is seen, as while the runner animates;
-  // every check of the screen reads it as a host does.
-  std::optional<runner::CarsDrawnWhenSeen> drawnWhenSeen_;
 };
 
 }  // namespace railway_test

@@ -42,7 +42,7 @@ class CarLoader : public ::testing::Test {
   void load(const std::vector<traxel::TrackRecord>& track, const CarRecords& cars,
             const char* name = "CARS") {
     writeRoute(dir / (std::string(name) + ".RR"), track, cars);
-    nameRoute(*state, name);
+    chooseRoute(*state, name);
     ASSERT_EQ(loadTrack(*state, machine.pc()), kTrackLoaded);
     loadCars(*state, machine.pc());
   }
@@ -69,7 +69,7 @@ TEST_F(CarLoader, CarImageBytesForEachPhaseAndBank) {
     CarRecords cars{};
     cars[1] = placedCar(c.x, c.y, 1, 2);
     writeRoute(dir / "IMAGE.RR", {trackRecord({4, 4, 84, 4})}, cars);
-    nameRoute(*s, "IMAGE");
+    chooseRoute(*s, "IMAGE");
     ASSERT_EQ(loadTrack(*s, fresh.pc()), kTrackLoaded);
     loadCars(*s, fresh.pc());
 
@@ -182,7 +182,7 @@ TEST_F(CarLoader, CarsNamingNoNodeAreDrawnButMarkNothingAndNeverRun) {
     for (int k = 1; k <= 4; ++k) cars[k] = placedCar(20 + 16 * k, 4, 1, 2);
     cars[3] = placedCar(68, 4, c.segment, c.endOffset);
     writeRoute(dir / "STRAY.RR", straightLine(2), cars);
-    nameRoute(*s, "STRAY");
+    chooseRoute(*s, "STRAY");
     ASSERT_EQ(loadTrack(*s, fresh.pc()), kTrackLoaded);
     const RunnerState before = *s;
     loadCars(*s, fresh.pc());
@@ -207,7 +207,7 @@ TEST_F(CarLoader, FileEndingEarlyRepeatsItsLastCarRecordButNeverAnEarlierLoads) 
   cars[1] = placedCar(36, 4, 1, 2);
   std::string bytes = routeBytes(straightLine(1), cars);
   writeBytes(dir / "ONECAR.RR", bytes.substr(0, 28 * 3));  // track, terminator, car 1
-  nameRoute(*state, "ONECAR");
+  chooseRoute(*state, "ONECAR");
   ASSERT_EQ(loadTrack(*state, machine.pc()), kTrackLoaded);
   loadCars(*state, machine.pc());
   EXPECT_EQ(state->cars[37].x, 36);
@@ -216,7 +216,7 @@ TEST_F(CarLoader, FileEndingEarlyRepeatsItsLastCarRecordButNeverAnEarlierLoads) 
   // A file with no car record at all gives unplaced cars, whatever an
   // earlier load read.
   writeBytes(dir / "NOCARS.RR", bytes.substr(0, 28 * 2));
-  nameRoute(*state, "NOCARS");
+  chooseRoute(*state, "NOCARS");
   ASSERT_EQ(loadTrack(*state, machine.pc()), kTrackLoaded);
   loadCars(*state, machine.pc());
   for (int k = 1; k <= kCars; ++k) EXPECT_EQ(state->cars[k].y, 0) << k;

@@ -2,6 +2,8 @@
 // Enter, and compared with pictures a person has looked at.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "runner/runner.h"
 #include "support/test_host.h"
 #include "tests/runner/shell/route_files.h"
@@ -61,6 +63,37 @@ TEST(LoadedRoute, PictureMatchesItsGolden) {
         << "compare " << shot << ".pbm with " << golden << ".pbm";
     EXPECT_EQ(readFile(shot.string() + ".txt"), readFile(golden.string() + ".txt"));
   }
+}
+
+// The route's picture as the page shows a stored layout: showRoute on a
+// PC of its own draws the very screen the menu's R draws (the pictures
+// above), on fresh tables whatever the state held before; a route that
+// does not load gives none.
+TEST(LoadedRoute, ShowRouteDrawsThePictureOfTheMenusLoad) {
+  const fs::path dir = freshDirectory("golden-show-route");
+  writeTypicalRoad(dir / "ROAD.RR");
+  writeJunction(dir / "JUNCTION.RR");
+  auto state = freshState();
+  for (const char* name : {"JUNCTION", "ROAD"}) {  // ROAD on the tables JUNCTION left
+    SCOPED_TRACE(name);
+    // The runner itself, stopped at its first wait for a tick.
+    ScriptedPc menu(std::string("R") + name + "<Enter>", drivesAt(dir));
+    auto running = freshState();
+    ASSERT_EQ(menu.runWith([&](pc::Pc& pc) { runRunner(*running, pc); }), 3);
+
+    ScriptedPc machine("", drivesAt(dir));
+    bool loaded = false;
+    ASSERT_EQ(machine.runWith([&](pc::Pc& pc) { loaded = showRoute(*state, pc, name); }), 0);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(machine.pc().files().openCount(), 0);
+    EXPECT_EQ(std::memcmp(machine.screen().bytes(), menu.screen().bytes(), pc::kScreenBytes), 0);
+    EXPECT_EQ(std::memcmp(machine.screen().chars(), menu.screen().chars(), sizeof menu.screen().chars()), 0);
+    EXPECT_EQ(std::memcmp(state->cars, running->cars, sizeof state->cars), 0);
+  }
+  ScriptedPc machine("", drivesAt(dir));
+  bool loaded = true;
+  ASSERT_EQ(machine.runWith([&](pc::Pc& pc) { loaded = showRoute(*state, pc, "NOSUCH"); }), 0);
+  EXPECT_FALSE(loaded);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 
 #include "common/route_records.h"
 #include "platform/files.h"
+#include "runner/shell/shell.h"
 #include "runner/state.h"
 
 namespace runner_testing {
@@ -104,12 +105,13 @@ inline std::unique_ptr<runner::RunnerState> freshState() {
   return state;
 }
 
-// Sets the route name as the catalogue and the name entry would.
-inline void nameRoute(runner::RunnerState& s, std::string_view name, uint8_t drive = 0) {
+// Names the route as the runner's start, the catalogue and the name entry
+// would: the route extension, the drive and the name.
+inline void chooseRoute(runner::RunnerState& s, std::string_view name, uint8_t drive = 0) {
+  const traxel::ExtensionField extension = traxel::routeExtensionField();
+  std::memcpy(s.routeName.extension, extension.text, sizeof s.routeName.extension);
   s.routeName.drive = drive;
-  std::memset(s.routeName.name, ' ', sizeof s.routeName.name);
-  std::memcpy(s.routeName.name, name.data(), std::min(name.size(), sizeof s.routeName.name));
-  std::memcpy(s.routeName.extension, "RR ", 3);
+  runner::nameRoute(s, name);
 }
 
 inline std::string routeNameText(const runner::RunnerState& s) {

@@ -121,7 +121,7 @@ class TrackLoader : public ::testing::Test {
  protected:
   // Loads the route NAME from the test's directory; the result of the track loader.
   int load(const char* name) {
-    nameRoute(*state, name);
+    chooseRoute(*state, name);
     return loadTrack(*state, machine.pc());
   }
 

@@ -1,5 +1,5 @@
 // The rules every route file the builder writes keeps, checked on the bytes
-// alone: used by the builder_keys fuzz target and by the tests.
+// alone: used by the tests and by the builder_keys fuzz target.
 //   - track points on the lattice, each segment a straight line of whole
 //     cells in one of the eight directions;
 //   - every join and branch word names a segment of the file that meets
