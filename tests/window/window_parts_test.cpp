@@ -197,6 +197,16 @@ TEST(WindowKeys, TextGivesAsciiCharactersWithUsScanCodes) {
   EXPECT_EQ(characters[2], 'c');
 }
 
+// The module answers only for the version of its interface it has: a
+// program of another version finds no interface, never one it misreads.
+TEST(WindowModule, AnswersOnlyForItsOwnVersion) {
+  const TraxelWindowInterface* own = traxel_window_interface(TRAXEL_WINDOW_INTERFACE_VERSION);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->version, TRAXEL_WINDOW_INTERFACE_VERSION);
+  EXPECT_EQ(traxel_window_interface(TRAXEL_WINDOW_INTERFACE_VERSION + 1), nullptr);
+  EXPECT_EQ(traxel_window_interface(0), nullptr);
+}
+
 TEST(Speaker, SquareWaveHasTheAskedPitchAndLength) {
   // The builder's beep: 800 Hz for 4 ticks.
   const double seconds = 4 * pc::kTickSeconds;
