@@ -19,10 +19,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -36,6 +33,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -48,8 +46,7 @@
 #include "hosts/window/window_module.h"
 #include "platform/timer.h"
 #include "runner/program.h"
-
-extern char** environ;
+#include "x11_client.h"
 
 namespace {
 
@@ -159,25 +156,18 @@ class XKeyboard {
   // Gives this window the keyboard.
   void use(unsigned long window) {
     window_ = window;
-    XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-    XSync(display_, False);
+    x11_client::giveFocus(display_, window_);
   }
 
   // Waits for a shown window with this title, of the process pid, and
   // gives it the keyboard.
   bool find(const std::string& title, pid_t pid, std::chrono::milliseconds timeout = 10s) {
-    pid_ = pid;
     const auto end = Clock::now() + timeout;
     while (Clock::now() < end) {
-      window_ = search(DefaultRootWindow(display_), title);
-      if (window_ != 0) {
-        XWindowAttributes attributes{};
-        XGetWindowAttributes(display_, window_, &attributes);
-        if (attributes.map_state == IsViewable) {
-          XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
-          XSync(display_, False);
-          return true;
-        }
+      window_ = x11_client::findWindow(display_, DefaultRootWindow(display_), title, pid);
+      if (window_ != 0 && x11_client::viewable(display_, window_)) {
+        x11_client::giveFocus(display_, window_);
+        return true;
       }
       std::this_thread::sleep_for(20ms);
     }
@@ -186,24 +176,7 @@ class XKeyboard {
 
   // One key press and release; the time the press left for the server.
   Clock::time_point press(KeySym symbol, bool shift = false) {
-    XKeyEvent event{};
-    event.display = display_;
-    event.window = window_;
-    event.root = DefaultRootWindow(display_);
-    event.subwindow = None;
-    event.time = CurrentTime;
-    event.x = event.y = event.x_root = event.y_root = 1;
-    event.same_screen = True;
-    event.keycode = XKeysymToKeycode(display_, symbol);
-    event.state = shift ? ShiftMask : 0;
-    event.type = KeyPress;
-    const Clock::time_point sent = Clock::now();
-    XSendEvent(display_, window_, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
-    XFlush(display_);
-    event.type = KeyRelease;
-    XSendEvent(display_, window_, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
-    XFlush(display_);
-    return sent;
+    return x11_client::pressKey(display_, window_, symbol, shift);
   }
 
   void type(const std::string& text) {
@@ -217,55 +190,11 @@ class XKeyboard {
     }
   }
 
-  void close() {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window_;
-    event.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    XSendEvent(display_, window_, False, NoEventMask, &event);
-    XFlush(display_);
-  }
+  void close() { x11_client::askToClose(display_, window_); }
 
  private:
-  Window search(Window at, const std::string& title) {
-    char* name = nullptr;
-    if (XFetchName(display_, at, &name) != 0 && name != nullptr) {
-      const bool match = title == name && windowPid(at) == pid_;
-      XFree(name);
-      if (match) return at;
-    }
-    Window root = 0, parent = 0;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (XQueryTree(display_, at, &root, &parent, &children, &count) != 0) {
-      for (unsigned int i = 0; i < count && found == 0; ++i) found = search(children[i], title);
-      if (children != nullptr) XFree(children);
-    }
-    return found;
-  }
-
-  // The process that made a window, as SDL sets it in _NET_WM_PID.
-  pid_t windowPid(Window window) {
-    const Atom property = XInternAtom(display_, "_NET_WM_PID", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    pid_t pid = -1;
-    if (XGetWindowProperty(display_, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after,
-                           &data) == Success && data != nullptr) {
-      if (count == 1 && format == 32) pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
-      XFree(data);
-    }
-    return pid;
-  }
-
   Display* display_;
   Window window_ = 0;
-  pid_t pid_ = -1;
 };
 
 // ---- Helpers --------------------------------------------------------------------
@@ -286,33 +215,15 @@ Stats stats(std::vector<double> v) {
   return s;
 }
 
-// Starts argv in directory with its output in a file; env adds NAME=VALUE
-// entries to this process's environment.
-pid_t spawn(const std::vector<std::string>& argv, const std::string& directory, const std::string& output,
-            const std::vector<std::string>& env = {}) {
-  std::vector<char*> environment;
-  for (char** e = environ; *e != nullptr; ++e) environment.push_back(*e);
-  for (const auto& e : env) environment.push_back(const_cast<char*>(e.c_str()));
-  environment.push_back(nullptr);
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environment.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
+// Starts argv in directory with its output (and errors) in one file; env
+// sets variables for it.
+x11_client::Child spawn(const std::vector<std::string>& argv, const std::string& directory,
+                        const std::string& output, const std::map<std::string, std::string>& env = {}) {
+  return x11_client::startProcess(argv, env, output, output, directory);
 }
 
-int waitExit(pid_t pid) {
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
+// Waits for the child to end (a minute at most); its exit status.
+int waitExit(x11_client::Child& child) { return x11_client::waitForExit(child, 60s); }
 
 // Clock ticks of processor time (user + system) of a process or a thread.
 long cpuTicks(const std::string& statPath) {
@@ -412,33 +323,6 @@ int bareX(int scale) {
 
 int ignoreXErrors(Display*, XErrorEvent*) { return 0; }
 
-// The viewable top-level window of process pid, or 0.
-Window windowOf(Display* display, pid_t pid) {
-  const Atom property = XInternAtom(display, "_NET_WM_PID", False);
-  Window root = 0, parent = 0;
-  Window* children = nullptr;
-  unsigned int count = 0;
-  Window found = 0;
-  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) return 0;
-  for (unsigned int i = 0; i < count && found == 0; ++i) {
-    Atom type = None;
-    int format = 0;
-    unsigned long n = 0, after = 0;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(display, children[i], property, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after,
-                           &data) == Success && data != nullptr) {
-      XWindowAttributes attributes{};
-      if (n == 1 && static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)) == pid &&
-          XGetWindowAttributes(display, children[i], &attributes) != 0 && attributes.map_state == IsViewable) {
-        found = children[i];
-      }
-      XFree(data);
-    }
-  }
-  if (children != nullptr) XFree(children);
-  return found;
-}
-
 // True when a band across the window (a quarter of the way down, where the
 // runner's title is) shows anything but black.
 bool showsSomething(Display* display, Window window) {
@@ -471,14 +355,15 @@ double runTimeMs(pid_t pid) {
 // window of its own showing something), or -1; cpuMs gets the processor
 // time the process had taken by then.
 double firstFrame(Display* display, const std::vector<std::string>& argv, const fs::path& dir,
-                  const std::vector<std::string>& env, double& cpuMs) {
+                  const std::map<std::string, std::string>& env, double& cpuMs) {
   const Clock::time_point start = Clock::now();
-  const pid_t pid = spawn(argv, dir.string(), (dir / "start-output.txt").string(), env);
+  x11_client::Child child = spawn(argv, dir.string(), (dir / "start-output.txt").string(), env);
+  const pid_t pid = child.pid;
   if (pid <= 0) return -1;
   double ms = -1;
   while (Clock::now() - start < 10s) {
     // Found anew each time: SDL may replace its first window by another.
-    const Window window = windowOf(display, pid);
+    const Window window = x11_client::windowOf(display, pid);
     if (window != 0 && showsSomething(display, window)) {
       ms = msBetween(start, Clock::now());
       cpuMs = runTimeMs(pid);
@@ -487,7 +372,7 @@ double firstFrame(Display* display, const std::vector<std::string>& argv, const 
     std::this_thread::sleep_for(500us);
   }
   kill(pid, SIGTERM);
-  waitExit(pid);
+  waitExit(child);
   return ms;
 }
 
@@ -501,12 +386,12 @@ void startUp(const std::string& runner, const fs::path& dir, int scale, int runs
   struct Subject {
     const char* name;
     std::vector<std::string> argv;
-    std::vector<std::string> env;
+    std::map<std::string, std::string> env;
   } const subjects[] = {
       {"runner, its first frame", {runner, "--scale", std::to_string(scale)}, {}},
       {"runner, renderer named (SDL_RENDER_DRIVER=opengl)",
        {runner, "--scale", std::to_string(scale)},
-       {"SDL_RENDER_DRIVER=opengl"}},
+       {{"SDL_RENDER_DRIVER", "opengl"}}},
       {"floor: a bare X program", {self, "--bare-x", std::to_string(scale)}, {}},
   };
   std::printf("start-up: from starting the program to its first frame on the display, %d runs:\n", runs);
@@ -594,9 +479,10 @@ double share(pid_t pid, long hz, double wallSeconds, long before) {
 
 // The runner with five trains running for `seconds`: its processor time.
 void runnerProcessorTime(const std::string& runner, const fs::path& dir, int scale, int seconds, const char* label,
-                         const std::vector<std::string>& env) {
+                         const std::map<std::string, std::string>& env) {
   const std::string log = (dir / "runner-output.txt").string();
-  const pid_t pid = spawn({runner, "--scale", std::to_string(scale)}, dir.string(), log, env);
+  x11_client::Child child = spawn({runner, "--scale", std::to_string(scale)}, dir.string(), log, env);
+  const pid_t pid = child.pid;
   XKeyboard keys;
   if (pid <= 0 || !keys.ok() || !keys.find("TRAXEL Railroad", pid)) {
     std::printf("  %s: the runner did not open its window\n", label);
@@ -637,13 +523,14 @@ void runnerProcessorTime(const std::string& runner, const fs::path& dir, int sca
   keys.press(XK_Escape);
   std::this_thread::sleep_for(300ms);
   keys.close();
-  waitExit(pid);
+  waitExit(child);
 }
 
 // A floor process run for `seconds`: its processor time.
 void floorProcessorTime(const std::vector<std::string>& argv, const fs::path& dir, int seconds, const char* label) {
   const long hz = sysconf(_SC_CLK_TCK);
-  const pid_t pid = spawn(argv, dir.string(), (dir / "floor-output.txt").string());
+  x11_client::Child child = spawn(argv, dir.string(), (dir / "floor-output.txt").string());
+  const pid_t pid = child.pid;
   if (pid <= 0) return;
   std::this_thread::sleep_for(2s);  // past its start-up
   const long before = cpuTicks("/proc/" + std::to_string(pid) + "/stat");
@@ -652,14 +539,14 @@ void floorProcessorTime(const std::vector<std::string>& argv, const fs::path& di
   const double wall = std::chrono::duration<double>(Clock::now() - start).count();
   std::printf("  %-52s %5.2f%% of one core over %.0f s\n", label, share(pid, hz, wall, before), wall);
   kill(pid, SIGTERM);
-  waitExit(pid);
+  waitExit(child);
 }
 
 void processorTime(const std::string& runner, const fs::path& dir, int scale, int seconds) {
   std::printf("processor time of the window process, five trains running, window 640 x 480 x %d:\n", scale);
   runnerProcessorTime(runner, dir, scale, seconds, "runner", {});
   runnerProcessorTime(runner, dir, scale, seconds, "runner, renderer named (SDL_RENDER_DRIVER=opengl)",
-                      {"SDL_RENDER_DRIVER=opengl"});
+                      {{"SDL_RENDER_DRIVER", "opengl"}});
   const std::string self = selfPath();
   floorProcessorTime({self, "--bare-sdl", std::to_string(scale), std::to_string(seconds + 5)}, dir, seconds,
                      "floor: bare SDL, unchanging texture at 18.2 Hz");
@@ -702,9 +589,9 @@ int main(int argc, char** argv) {
     std::ofstream keys(dir / "five.keys");
     keys << fiveTrainsScript();
   }
-  const pid_t made = spawn({builder, "--keys", (dir / "five.keys").string()}, dir.string(),
+  x11_client::Child made = spawn({builder, "--keys", (dir / "five.keys").string()}, dir.string(),
                            (dir / "builder-output.txt").string());
-  if (made <= 0 || waitExit(made) != 0 || !fs::exists(dir / "FIVE.RR")) {
+  if (made.pid <= 0 || waitExit(made) != 0 || !fs::exists(dir / "FIVE.RR")) {
     std::fprintf(stderr, "window_bench: the builder did not make the route\n");
     return 1;
   }

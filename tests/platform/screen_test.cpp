@@ -92,7 +92,7 @@ TEST(ScreenText, GraphicsCellIsReplacedWhole) {
   screen.writeCharAtCursor(' ', kNormal);
   for (int y = 0; y < 8; ++y) EXPECT_EQ(screen.bytes()[lineOffset(y) + 1], 0);
   screen.writeCharAtCursor('A', kNormal);
-  for (int y = 0; y < 8; ++y) EXPECT_EQ(screen.bytes()[lineOffset(y) + 1], kFont8x8['A'][y]);
+  for (int y = 0; y < 8; ++y) EXPECT_EQ(screen.bytes()[lineOffset(y) + 1], kFont8x8[int{'A'}][y]);
   EXPECT_EQ(screen.charAt(0, 1), 'A');
 }
 
@@ -108,7 +108,7 @@ TEST(ScreenText, TeletypeWrapsAndScrolls) {
   EXPECT_EQ(screen.cursorRow(), 24);
   EXPECT_EQ(screen.cursorColumn(), 1);
   for (int y = 0; y < 8; ++y) {
-    EXPECT_EQ(screen.bytes()[lineOffset(8 * 23 + y) + 78], kFont8x8['X'][y]);
+    EXPECT_EQ(screen.bytes()[lineOffset(8 * 23 + y) + 78], kFont8x8[int{'X'}][y]);
   }
 }
 

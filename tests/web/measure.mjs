@@ -4,7 +4,7 @@
 // worker's cache without a network), each beside a bare page's, the length
 // of the share links of the demo routes, and the processor time it takes
 // while five trains run.
-//   NODE_PATH=.../node_modules node tests/web/measure.mjs --page build-web/page \
+//   NODE_PATH=web/node_modules node tests/web/measure.mjs --page build-web/page \
 //     --builder build/builder --work /tmp/traxel-measure
 // Not a test: the times depend on the machine. It prints one line a figure.
 import { execFileSync } from 'node:child_process';

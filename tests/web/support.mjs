@@ -17,8 +17,8 @@ import os from 'node:os';
 import path from 'node:path';
 import { serve } from '../../web/serve.js';
 
-// playwright-core is installed in the build (NODE_PATH), which only
-// require() looks in.
+// playwright-core is installed in web/node_modules by tools/setup.sh --npm
+// and named by NODE_PATH, which only require() looks in.
 const { chromium } = createRequire(import.meta.url)('playwright-core');
 
 export const CHROMIUM = '/usr/bin/chromium';

@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,26 +17,11 @@
 
 #include "hosts/window/module/window_view.h"
 
-extern char** environ;
-
 namespace window_testing {
 
 namespace {
 
 using namespace std::chrono_literals;
-
-std::vector<std::string> mergedEnvironment(const std::map<std::string, std::string>& extra) {
-  std::vector<std::string> out;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string entry = *e;
-    const std::string key = entry.substr(0, entry.find('='));
-    if (extra.count(key) == 0) out.push_back(entry);
-  }
-  for (const auto& [key, value] : extra) {
-    if (!value.empty()) out.push_back(key + "=" + value);
-  }
-  return out;
-}
 
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -55,57 +39,6 @@ std::string tempPath() {
 }
 
 }  // namespace
-
-Child startProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                   const std::string& stdoutPath, const std::string& stderrPath,
-                   const std::string& workingDirectory) {
-  Child child;
-  child.stdoutPath = stdoutPath;
-  child.stderrPath = stderrPath;
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const std::vector<std::string> merged = mergedEnvironment(env);
-  std::vector<char*> envp;
-  for (const auto& e : merged) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, stderrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (!workingDirectory.empty()) posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.c_str());
-  if (posix_spawn(&child.pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) child.pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return child;
-}
-
-int waitForExit(Child& child, std::chrono::milliseconds timeout) {
-  if (child.pid <= 0) return -1;
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  int status = 0;
-  for (;;) {
-    const pid_t done = waitpid(child.pid, &status, WNOHANG);
-    if (done == child.pid) break;
-    if (done < 0) return -1;
-    if (std::chrono::steady_clock::now() > end) {
-      kill(child.pid, SIGKILL);
-      waitpid(child.pid, &status, 0);
-      child.pid = -1;
-      return -1;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  child.pid = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-bool stillRunning(const Child& child) {
-  if (child.pid <= 0) return false;
-  siginfo_t info{};
-  // WNOWAIT: the child stays there to be waited for later.
-  return waitid(P_PID, static_cast<id_t>(child.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-}
 
 int runCommand(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                std::string* out, std::chrono::milliseconds timeout) {
@@ -282,17 +215,9 @@ bool VirtualDisplay::resize(unsigned long window, int width, int height) {
 bool VirtualDisplay::closeWindow(unsigned long window) {
   Display* display = XOpenDisplay(name_.c_str());
   if (display == nullptr) return false;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  const Status sent = XSendEvent(display, window, False, NoEventMask, &event);
-  XSync(display, False);
+  const bool sent = x11_client::askToClose(display, window);
   XCloseDisplay(display);
-  return sent != 0;
+  return sent;
 }
 
 bool screenshot(const std::string& display, unsigned long window, Image& image, std::string& error) {

@@ -10,26 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "x11_client.h"
+
 namespace window_testing {
 
-// A child process with its output in files.
-struct Child {
-  pid_t pid = -1;
-  std::string stdoutPath;
-  std::string stderrPath;
-};
+using x11_client::Child;
+using x11_client::startProcess;
+using x11_client::stillRunning;
+using x11_client::waitForExit;
 
-// Starts argv[0] (a path) with the extra environment variables set (an
-// empty value removes the variable); output goes to the given files. The
-// child works in workingDirectory when one is given.
-Child startProcess(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                   const std::string& stdoutPath, const std::string& stderrPath,
-                   const std::string& workingDirectory = "");
-// Waits for the child to end; its exit status, or -1 when it did not end
-// in time (it is then killed) or ended by a signal.
-int waitForExit(Child& child, std::chrono::milliseconds timeout);
-// True while the child has not ended (it is not waited for or killed).
-bool stillRunning(const Child& child);
 // Runs a command to its end; its exit status (-1 as above). out gets its output.
 int runCommand(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
                std::string* out = nullptr, std::chrono::milliseconds timeout = std::chrono::seconds(20));

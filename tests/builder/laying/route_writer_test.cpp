@@ -115,7 +115,7 @@ TEST(RouteWriter, FailureOfTheFileServicesEndsTheBuilder) {
 // Staircases of alternate east and south moves cover the lattice: every
 // cell is a right-angled bend, so every link is a segment of its own.
 void staircases(builder::BuilderState& s) {
-  auto stairs = [&s](Cell at) {
+  auto stairs = [](Cell at) {
     std::string moves;
     for (int d = 1; at.x + (d == 1) <= builder::kColumns && at.y + (d == 3) <= builder::kRows;
          d = 4 - d) {
