@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/hosts/key_script.h"
+#include "hosts/core/key_script.h"
 
 namespace {
 

@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/hosts/headless.h"
-#include "platform/hosts/key_script.h"
+#include "hosts/headless/headless.h"
+#include "hosts/core/key_script.h"
 #include "platform/pc.h"
 #include "platform/program.h"
 #include "platform/timer.h"

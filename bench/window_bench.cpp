@@ -40,9 +40,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/hosts/options.h"
-#include "platform/hosts/session.h"
-#include "platform/hosts/window.h"
+#include "hosts/native/options.h"
+#include "hosts/native/session.h"
+#include "hosts/window/window.h"
+#include "hosts/window/window_module.h"
 #include "platform/timer.h"
 #include "runner/program.h"
 #include "x11_client.h"
@@ -62,7 +63,7 @@ double msBetween(Clock::time_point a, Clock::time_point b) {
 // Runs the runner in a window in this process, with a watcher of its frames.
 int runRunnerWatched(const host::HostOptions& options, host::FrameWatcher* frames) {
   host::Session session(options, runner::kProgram);
-  return host::runWindowWatched(session, frames, &host::openWindow);
+  return host::runWindow(session, &traxel_window_interface, frames);
 }
 
 // What the window presented, for the thread that presses keys.

@@ -1,5 +1,5 @@
 // The builder program: the builder on the native hosts.
 #include "builder/program.h"
-#include "platform/hosts/host_main.h"
+#include "hosts/native/host_main.h"
 
 int main(int argc, char** argv) { return host::hostMain(argc, argv, builder::kProgram); }

@@ -1,12 +1,12 @@
 # How every target of the project is set up.
 #
-# traxel_target(TARGET [ROOTS folder...])
-#   Warnings on for the target's own sources, and its include root: a folder
-#   in the build tree that holds a link to each named source folder and to
-#   nothing else. A target includes "platform/pc.h" through it, and a header
-#   of a folder it was not given (the platform reaching up into a program)
-#   is not found: the upward include fails to compile. Roots of the targets
-#   linked PUBLIC come along with them.
+# traxel_target(TARGET)
+#   Warnings on for the target's own sources, and the repository's top
+#   folder as its include root: a file includes "platform/pc.h" or
+#   "hosts/core/clock.h" by its place in the tree. Which folder may include
+#   which is not left to the include paths: tools/check_layers.cmake reads
+#   every #include line and fails on one that runs against the layers
+#   (the test Layers.IncludesRunOneWay runs it).
 #
 # TRAXEL_ROOT is the repository's top folder; the web build sets it too.
 include_guard(GLOBAL)
@@ -16,22 +16,12 @@ if(NOT DEFINED TRAXEL_ROOT)
 endif()
 
 function(traxel_target target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ROOTS")
   target_compile_options(${target} PRIVATE -Wall -Wextra)
-  if(arg_ROOTS)
-    set(root "${CMAKE_BINARY_DIR}/include-roots/${target}")
-    file(MAKE_DIRECTORY "${root}")
-    foreach(folder IN LISTS arg_ROOTS)
-      if(NOT IS_SYMLINK "${root}/${folder}")
-        file(CREATE_LINK "${TRAXEL_ROOT}/${folder}" "${root}/${folder}" SYMBOLIC)
-      endif()
-    endforeach()
-    get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-      target_include_directories(${target} PRIVATE "${root}")
-    else()
-      target_include_directories(${target} PUBLIC "${root}")
-    endif()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE" OR type STREQUAL "MODULE_LIBRARY")
+    target_include_directories(${target} PRIVATE "${TRAXEL_ROOT}")
+  else()
+    target_include_directories(${target} PUBLIC "${TRAXEL_ROOT}")
   endif()
 endfunction()
 
@@ -43,7 +33,7 @@ endfunction()
 function(traxel_program name)
   add_library(traxel_${name}_logic STATIC ${ARGN} program.cpp)
   target_link_libraries(traxel_${name}_logic PUBLIC traxel_common traxel_platform)
-  traxel_target(traxel_${name}_logic ROOTS ${name})
+  traxel_target(traxel_${name}_logic)
   if(NOT EMSCRIPTEN)
     add_executable(${name} main.cpp)
     target_link_libraries(${name} PRIVATE traxel_${name}_logic traxel_hosts)

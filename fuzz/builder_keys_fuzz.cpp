@@ -21,9 +21,9 @@
 
 #include "builder/builder.h"
 #include "fuzz/fuzz_files.h"
+#include "hosts/core/key_script.h"
+#include "hosts/headless/headless.h"
 #include "tests/support/route_file_rules.h"
-#include "platform/hosts/headless.h"
-#include "platform/hosts/key_script.h"
 #include "platform/program.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/hosts/key_script.h"
+#include "hosts/core/key_script.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include <string>
 
 #include "fuzz/fuzz_files.h"
-#include "platform/hosts/headless.h"
+#include "hosts/headless/headless.h"
 #include "runner/cars.h"
 #include "runner/railway/railway.h"
 #include "runner/runner.h"

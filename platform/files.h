@@ -1,6 +1,8 @@
 // The PC's file services over directories of the host. Drive 0 is the
 // current drive, drives 1 to 4 are A to D; each maps to a directory (the
-// working directory unless the host maps it elsewhere). Names follow DOS:
+// working directory unless the host maps it elsewhere). They stand on three
+// parts: DOS names (dos_names.h), the drive's folder (drive_folder.h) and
+// replacing a file whole (atomic_replace.h). Names follow DOS:
 // a base of 1 to 8 characters and an extension of up to 3, found without
 // regard to ASCII case. A name that could reach outside its drive's
 // directory (a path separator, a dot, a blank, a control character or any
@@ -18,6 +20,9 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/dos_names.h"
+#include "platform/drive_folder.h"
 
 namespace pc {
 
@@ -38,20 +43,6 @@ enum class FileError {
 
 // The platform's one-line message for a failure, e.g. "Bad file name".
 const char* errorMessage(FileError error);
-
-// A DOS file name split into its parts; base and extension as typed.
-struct DosName {
-  int drive = 0;  // 0 current, 1 to 4 A to D
-  std::string base;
-  std::string extension;
-};
-
-// Parses "[X:]BASE[.EXT]". Refuses (false) a drive other than A to D, an
-// empty or over-long base, an extension over 3 characters, a second dot,
-// and any character DOS forbids in a file name.
-bool parseDosName(std::string_view text, DosName& out);
-// True for a character that may stand in a DOS file name.
-bool validNameChar(uint8_t ch);
 
 inline constexpr int kMaxOpenFiles = 4;
 
@@ -113,11 +104,6 @@ class Files {
   void closeAll();
   int openCount() const;
 
-  // Host path of the file drive:name.ext means: the regular file found
-  // without regard to case (a link's target), else the name as given in the
-  // drive's directory. Empty when the name is refused.
-  std::string hostPath(int drive, std::string_view base, std::string_view extension) const;
-
  private:
   struct OpenFile {
     bool open = false;
@@ -129,16 +115,10 @@ class Files {
     bool pending = false;         // record file: records written since opening
   };
 
-  struct Found {
-    bool refused = false;  // the name, or the link it names, reaches outside the drive
-    bool exists = false;   // a route file was found
-    std::string path;      // the file found, or the name as given in the drive's directory
-  };
-  Found find(int drive, std::string_view base, std::string_view extension) const;
+  // The file drive:base.extension means (see drive_folder.h).
+  FoundFile find(int drive, std::string_view base, std::string_view extension) const;
 
   int freeSlot() const;
-  FileError startPending(OpenFile& f);
-  static FileError copyContent(int from, int to);
 
   DriveMap drives_;
   OpenFile open_[kMaxOpenFiles];

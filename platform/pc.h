@@ -81,7 +81,6 @@ class Pc {
   // Host side: put a key into the buffer; false when the buffer is full.
   bool pushKey(Key key);
   int keysBuffered() const { return keyCount_; }
-  bool keyBufferFull() const { return keyCount_ == kKeyBufferSize; }
 
   // ---- Speaker -----------------------------------------------------------
   void beep(int frequencyHz, int ticks);

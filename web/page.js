@@ -80,18 +80,17 @@ const pcPage = {
   watched: null,   // { key, before }
   crowded: false,  // more than one key went since the program last had nothing to do
 
-  // A key typed or pressed on the page; the finger's keys come through
-  // pushKeys.
-  pushKey(ch, scan) {
+  // A key typed or pressed on the page (repeat: the keyboard repeats a
+  // key held down); the finger's keys come through pushKeys.
+  pushKey(ch, scan, repeat = false) {
     finger.otherKey(ch, scan);
-    const item = [0, ch | (scan << 8), 0];
+    const item = [0, ch | (scan << 8) | (repeat ? 1 << 16 : 0), 0];
     if (virtualClock) {
       this.staged.push(item);
       return;
     }
-    // Keys the program has not taken yet wait here, as many as the PC's
-    // own buffer holds; more are lost, as on the PC.
-    if (this.queue.length >= 15) return;
+    // The host takes them at the program's next wait point, with the
+    // type-ahead and repeat rules every host has.
     this.enqueue([item]);
   },
 
@@ -108,7 +107,7 @@ const pcPage = {
     const keys = items.filter(([kind]) => kind === 0);
     if (keys.length > 0) {
       const alone = keys.length === 1 && this.idle && !this.crowded && !this.queue.some(([kind]) => kind === 0);
-      this.watched = alone ? { key: [keys[0][1] & 0xff, keys[0][1] >> 8], before: this.view } : null;
+      this.watched = alone ? { key: [keys[0][1] & 0xff, (keys[0][1] >> 8) & 0xff], before: this.view } : null;
       if (!alone) this.crowded = true;
     }
     this.queue.push(...items);
@@ -193,9 +192,9 @@ const pcPage = {
     if (why) overlay.refuse(why);
   },
 
-  show(bytes, litColours, unlit, view) {
+  show(bits, litColours, unlit, bands, view) {
     if (this.firstShowMs === 0) this.firstShowMs = performance.now();
-    screen.show(bytes, litColours, unlit);
+    screen.show(bits, litColours, unlit, bands);
     this.viewChanged(view);
   },
 
@@ -426,7 +425,7 @@ document.addEventListener('keydown', (event) => {
   if (inLine && (key[0] >= 32 || event.key === 'Backspace')) return;
   event.preventDefault();
   if (inLine && event.key === 'Enter' && !controls.lineEnded()) return;
-  pcPage.pushKey(key[0], key[1]);
+  pcPage.pushKey(key[0], key[1], event.repeat);
 }, true);
 
 document.addEventListener('fullscreenchange', () => {
@@ -525,7 +524,7 @@ window.traxel = {
   // Virtual clock: the keys typed since the last release, as [character
   // code, scan code], taken away from the PC.
   takeKeys() {
-    const keys = pcPage.staged.map(([, code]) => [code & 0xff, code >> 8]);
+    const keys = pcPage.staged.map(([, code]) => [code & 0xff, (code >> 8) & 0xff]);
     pcPage.staged = [];
     return keys;
   },

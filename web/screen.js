@@ -17,10 +17,6 @@ export const screen = {
   smallContext: null,
   image: null,
   pixels: null,
-  last: new Uint8Array(16384),
-  lastColours: new Uint32Array(2000),
-  lastUnlit: 0,
-  drawn: false,
   kx: 1,
   ky: 1,
 
@@ -35,46 +31,34 @@ export const screen = {
     this.smallContext.putImageData(this.image, 0, 0);
   },
 
-  // bytes: the 16 KB buffer in the adapter's interleaved layout;
-  // litColours: the colour of each of the 80 x 25 character cells' lit
-  // pixels; unlit: the colour of the others (all 0xRRGGBB). Only the scan
-  // lines that changed (their bytes, or the colours of their text row)
+  // The picture on display, as the host gives it: bits, 200 scan lines of
+  // 80 bytes in screen order, one bit a pixel (lit = 1); litColours, the
+  // colour of the lit pixels of each of the 80 x 25 character cells;
+  // unlit, the colour of the others (all 0xRRGGBB); bands, four numbers
+  // each (top, bottom, left, right, in pixels, both ends included): the
+  // parts that changed since the host last showed the picture. Only those
   // are converted and drawn.
-  show(bytes, litColours, unlit) {
+  show(bits, litColours, unlit, bands) {
+    const dark = rgba(unlit);
     let top = 200;
     let bottom = -1;
-    const dark = rgba(unlit);
-    const allChanged = !this.drawn || unlit !== this.lastUnlit;
-    for (let row = 0; row < 25; row++) {
-      let colourChanged = allChanged;
-      for (let i = row * 80; !colourChanged && i < row * 80 + 80; i++) {
-        if (litColours[i] !== this.lastColours[i]) colourChanged = true;
-      }
-      const lits = [];
-      for (let i = 0; i < 80; i++) lits.push(rgba(litColours[row * 80 + i]));
-      for (let y = row * 8; y < row * 8 + 8 && y < 200; y++) {
-        const offset = (y & 1) * 0x2000 + (y >> 1) * 80;
-        if (!colourChanged) {
-          let same = true;
-          for (let i = 0; i < 80; i++) {
-            if (bytes[offset + i] !== this.last[offset + i]) { same = false; break; }
-          }
-          if (same) continue;
+    for (let b = 0; b + 3 < bands.length; b += 4) {
+      const first = bands[b];
+      const last = bands[b + 1];
+      const left = bands[b + 2] >> 3;
+      const right = bands[b + 3] >> 3;
+      for (let y = first; y <= last; y++) {
+        const cells = (y >> 3) * 80;
+        let p = y * 640 + left * 8;
+        for (let i = left; i <= right; i++) {
+          const byte = bits[y * 80 + i];
+          const lit = rgba(litColours[cells + i]);
+          for (let bit = 0x80; bit !== 0; bit >>= 1) this.pixels[p++] = (byte & bit) ? lit : dark;
         }
-        let p = y * 640;
-        for (let i = 0; i < 80; i++) {
-          const b = bytes[offset + i];
-          const lit = lits[i];
-          for (let bit = 0x80; bit !== 0; bit >>= 1) this.pixels[p++] = (b & bit) ? lit : dark;
-        }
-        this.last.set(bytes.subarray(offset, offset + 80), offset);
-        if (y < top) top = y;
-        bottom = y;
       }
+      if (first < top) top = first;
+      if (last > bottom) bottom = last;
     }
-    this.lastColours.set(litColours);
-    this.lastUnlit = unlit;
-    this.drawn = true;
     if (bottom < top) return;
     this.smallContext.putImageData(this.image, 0, 0, 0, top, 640, bottom - top + 1);
     this.paint(top, bottom);

@@ -25,7 +25,7 @@
 #include "common/directions.h"
 #include "common/route_format.h"
 #include "common/route_records.h"
-#include "platform/hosts/web/web_host.h"
+#include "hosts/web/web_host.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
 #include "runner/program.h"
@@ -37,7 +37,8 @@ EM_JS(double, traxel_page_now, (), {
   return performance.now();
 });
 // Copies at most capacity items, three words each: kind (0 key, 1 ticks,
-// 2 snap), code (character code + 256 x scan code), ticks.
+// 2 snap), code (character code + 256 x scan code, + 65536 for a key the
+// keyboard repeats), ticks.
 EM_JS(int, traxel_page_take_input, (int32_t* items, int capacity), {
   return Module.traxelPage.takeInput(HEAP32, items >> 2, capacity);
 });
@@ -47,13 +48,16 @@ EM_JS(int, traxel_page_leave_requested, (), {
 EM_ASYNC_JS(void, traxel_page_sleep, (double deadlineMs), {
   await Module.traxelPage.sleep(deadlineMs);
 });
-// The screen: the 16 KB buffer, the colour (0xRRGGBB) of the lit pixels of
-// each of the 80 x 25 character cells and the colour of unlit pixels, as
-// the PC model gives them; then what the program waits for, as JSON.
-EM_JS(void, traxel_page_show, (const uint8_t* bytes, const uint32_t* litColours, uint32_t unlitColour,
-                               const char* view), {
-  Module.traxelPage.show(HEAPU8.subarray(bytes, bytes + 16384),
+// The picture on display (hosts/core/picture.h): 200 scan lines of 80
+// bytes, the colour (0xRRGGBB) of the lit pixels of each of the 80 x 25
+// character cells and the colour of unlit pixels; the bands of it that
+// changed, four words each (top, bottom, left, right); then what the
+// program waits for, as JSON.
+EM_JS(void, traxel_page_show, (const uint8_t* bits, const uint32_t* litColours, uint32_t unlitColour,
+                               const int32_t* bands, int bandCount, const char* view), {
+  Module.traxelPage.show(HEAPU8.subarray(bits, bits + 16000),
                          HEAPU32.subarray(litColours >> 2, (litColours >> 2) + 2000), unlitColour,
+                         HEAP32.subarray(bands >> 2, (bands >> 2) + 4 * bandCount),
                          JSON.parse(UTF8ToString(view)));
 });
 // What the program waits for has changed while its screen has not (a key
@@ -80,8 +84,9 @@ EM_JS(void, traxel_page_ended, (int status, const char* message), {
 
 namespace {
 
-static_assert(pc::kTextRows * pc::kTextColumns == 2000, "the page reads the colours of 80 x 25 cells");
-constexpr int kCellHeight = pc::kScreenHeight / pc::kTextRows;
+static_assert(sizeof(host::Picture::bits) == 16000 && sizeof(host::Picture::litColours) == 2000 * 4,
+              "the page reads 200 lines of 80 bytes and the colours of 80 x 25 cells");
+static_assert(sizeof(host::Band) == 4 * sizeof(int32_t), "the page reads a band as four words");
 
 enum class ProgramNumber { builder = 0, runner = 1 };
 
@@ -276,6 +281,7 @@ class BrowserPage : public host::web::Page {
           default: item.kind = host::web::PageInput::Kind::snap; break;
         }
         item.key = {static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>((code >> 8) & 0xFF)};
+        item.repeat = ((code >> 16) & 1) != 0;
         item.ticks = static_cast<uint32_t>(words[3 * i + 2]);
         into.push_back(item);
       }
@@ -285,15 +291,10 @@ class BrowserPage : public host::web::Page {
 
   bool leaveRequested() override { return traxel_page_leave_requested() != 0; }
   void sleep(double deadlineMs) override { traxel_page_sleep(deadlineMs); }
-  void show(const pc::Screen& screen) override {
+  void show(const host::Picture& picture, const host::Band* bands, int count) override {
     shownView_ = machine_ != nullptr ? currentView() : std::string("{}");
-    uint32_t colours[pc::kTextRows][pc::kTextColumns];
-    for (int row = 0; row < pc::kTextRows; ++row) {
-      for (int column = 0; column < pc::kTextColumns; ++column) {
-        colours[row][column] = screen.litColour(row * kCellHeight, column);
-      }
-    }
-    traxel_page_show(screen.bytes(), &colours[0][0], pc::kBlackRgb, shownView_.c_str());
+    traxel_page_show(&picture.bits[0][0], &picture.litColours[0][0], picture.unlitColour,
+                     count > 0 ? &bands[0].top : nullptr, count, shownView_.c_str());
   }
   void snapshot() override { traxel_page_snapshot(); }
   void beep(int frequencyHz, double lengthMs) override { traxel_page_beep(frequencyHz, lengthMs); }
@@ -346,7 +347,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int traxel_run(int program, int virtualClock) {
   page.setMachine(machine.get());
   const int status = pc::runProgram(*machine, *kPrograms[static_cast<int>(number)]);
   page.setMachine(nullptr);
-  page.show(machine->screen());
+  host.showLastPicture(machine->screen());
   traxel_page_ended(status, machine->exitMessage().c_str());
   return status;
 }
@@ -405,13 +406,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint32_t* traxel_route_picture(const char*
   pc::runOnPc(machine, [&](pc::Pc& pc) { loaded = runner::showRoute(state, pc, base); });
   machine.files().closeAll();
   if (!loaded) return nullptr;
-  const pc::Screen& screen = machine.screen();
-  picture[0] = screen.litColour(0, 0);  // graphics mode: one colour for all
-  picture[1] = pc::kBlackRgb;
-  auto* bits = reinterpret_cast<uint8_t*>(picture + 2);
-  for (int y = 0; y < pc::kScreenHeight; ++y) {
-    std::memcpy(bits + y * pc::kBytesPerLine, screen.bytes() + pc::lineOffset(y), pc::kBytesPerLine);
-  }
+  // The screen as it would be on display, taken as every host takes it (a
+  // take brings the whole picture up to the screen).
+  static host::PictureOnDisplay shown;
+  host::Band bands[host::kMostBands];
+  shown.take(machine.screen(), bands);
+  picture[0] = shown.picture().litColours[0][0];  // graphics mode: one colour for all
+  picture[1] = shown.picture().unlitColour;
+  std::memcpy(picture + 2, shown.picture().bits, sizeof shown.picture().bits);
   return picture;
 }
 

@@ -20,8 +20,8 @@
 #include <sstream>
 
 #include "builder/builder.h"
-#include "platform/hosts/headless.h"
-#include "platform/hosts/snapshot.h"
+#include "hosts/headless/headless.h"
+#include "hosts/headless/snapshot.h"
 #include "runner/runner.h"
 #include "support/test_host.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/font8x8.h"
-#include "platform/hosts/snapshot.h"
+#include "hosts/headless/snapshot.h"
 
 namespace pc {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/hosts/key_script.h"
+#include "hosts/core/key_script.h"
 
 namespace testing_support {
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/hosts/headless.h"
+#include "hosts/headless/headless.h"
 #include "platform/program.h"
 
 namespace testing_support {

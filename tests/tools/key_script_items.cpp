@@ -13,7 +13,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/hosts/key_script.h"
+#include "hosts/core/key_script.h"
 #include "platform/keyboard.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // sleep are played by the test: virtual time gives what the headless host
 // gives for the same key script; real time keeps absolute tick deadlines,
 // sleeps instead of spinning, and leaves a program as closing the window does.
-#include "platform/hosts/web/web_host.h"
+#include "hosts/web/web_host.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/hosts/key_script.h"
+#include "hosts/core/key_script.h"
 #include "platform/program.h"
-#include "platform/hosts/snapshot.h"
+#include "hosts/headless/snapshot.h"
 #include "support/test_host.h"
 
 namespace {
@@ -48,7 +48,7 @@ class FakePage : public host::web::Page {
 
   std::vector<double> sleeps;  // deadlines asked for (-1: until input)
   std::vector<std::string> snapshots;
-  const pc::Screen* lastShown = nullptr;
+  const host::Picture* lastShown = nullptr;
   int shows = 0;
   int filesClosedCount = 0;
   std::vector<std::string> events;
@@ -90,11 +90,11 @@ class FakePage : public host::web::Page {
     now = wakeAt;
   }
 
-  void show(const pc::Screen& screen) override {
-    lastShown = &screen;
+  void show(const host::Picture& picture, const host::Band*, int) override {
+    lastShown = &picture;
     ++shows;
   }
-  void snapshot() override { snapshots.push_back(host::screenPbm(*lastShown)); }
+  void snapshot() override { snapshots.push_back(host::picturePbm(*lastShown)); }
   void beep(int frequencyHz, double lengthMs) override {
     events.push_back("sound " + std::to_string(frequencyHz) + " " +
                      std::to_string(static_cast<int>(std::lround(lengthMs))));

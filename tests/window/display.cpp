@@ -15,7 +15,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/hosts/window_view.h"
+#include "hosts/window/module/window_view.h"
 
 namespace window_testing {
 

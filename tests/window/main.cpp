@@ -6,7 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/hosts/host_main.h"
+#include "hosts/native/host_main.h"
+#include "hosts/window/window_module.h"
 #include "window/probe.h"
 
 int main(int argc, char** argv) {
@@ -18,8 +19,8 @@ int main(int argc, char** argv) {
     }
     std::vector<const char*> args = {argv[0]};
     for (int i = 3; i < argc; ++i) args.push_back(argv[i]);
-    // The probes link the window host itself; the programs load its module.
-    return host::hostMain(static_cast<int>(args.size()), args.data(), *program, &host::openWindow);
+    // The probes link the window module's code; the programs load the module.
+    return host::hostMain(static_cast<int>(args.size()), args.data(), *program, &traxel_window_interface);
   }
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -7,9 +7,10 @@
 #include <cstring>
 #include <fstream>
 
-#include "platform/hosts/recorder.h"
-#include "platform/hosts/snapshot.h"
-#include "platform/hosts/window_view.h"
+#include "hosts/native/recorder.h"
+#include "hosts/headless/snapshot.h"
+#include "hosts/window/module/window_view.h"
+#include "window/pictures.h"
 #include "support/test_host.h"
 #include "window/display.h"
 #include "window/probe.h"
@@ -108,7 +109,7 @@ Decoded decode(const std::string& path) {
 // The screen's colours as the window shows them, 0xRRGGBB.
 std::vector<uint32_t> windowColours(const pc::Screen& screen) {
   std::vector<uint32_t> pixels(640 * 200);
-  host::screenPixels(screen, pixels.data(), 640);
+  host::picturePixels(window_testing::ScreenPicture(screen).forModule(), pixels.data(), 640);
   for (uint32_t& p : pixels) p &= 0xFFFFFF;
   return pixels;
 }
@@ -150,10 +151,12 @@ TEST(Recorder, OneFrameForEveryTickInWhichTheScreenChanged) {
   std::string error;
   ASSERT_TRUE(recorder.open(path, error)) << error;
   testing_support::ScriptedPc headless("k<tick 100>");
-  headless.host().setObserver(&recorder);
+  headless.host().setPictureWatcher(&recorder);
   Moments moments;
   EXPECT_EQ(headless.runWith([&](pc::Pc& pc) { timedProgram(pc, moments); }), 0);
-  ASSERT_TRUE(recorder.finish(headless.screen(), headless.pc().ticksElapsed()));
+  host::Band bands[host::kMostBands];
+  headless.host().takePicture(headless.pc(), bands);  // the last picture, as a session takes it
+  ASSERT_TRUE(recorder.finish(headless.pc().ticksElapsed()));
 
   const Decoded gif = decode(path);
   ASSERT_TRUE(gif.ok);
@@ -186,8 +189,9 @@ TEST(Recorder, AScreenThatNeverChangesIsOneFrame) {
   pc::Screen screen;
   screen.setMode(3);
   screen.print("Still");
-  for (uint64_t tick = 0; tick < 50; ++tick) recorder.atWaitPoint(screen, tick);
-  ASSERT_TRUE(recorder.finish(screen, 50));
+  window_testing::ScreenPicture shown;
+  for (uint64_t tick = 0; tick <= 50; ++tick) recorder.pictureAt(shown.picture(), shown.take(screen), tick);
+  ASSERT_TRUE(recorder.finish(50));
   const Decoded gif = decode(path);
   ASSERT_TRUE(gif.ok);
   ASSERT_EQ(gif.frames.size(), 1u);
@@ -205,9 +209,10 @@ TEST(Recorder, ColoursAreTheWindows) {
   std::string error;
   ASSERT_TRUE(recorder.open(path, error)) << error;
   pc::Screen screen;
+  window_testing::ScreenPicture shown;
   std::vector<std::vector<uint32_t>> expected;
   const auto moment = [&](uint64_t tick) {
-    recorder.atWaitPoint(screen, tick);
+    recorder.pictureAt(shown.picture(), shown.take(screen), tick);
     expected.push_back(windowColours(screen));
   };
   screen.setMode(pc::video::colourText80);
@@ -224,7 +229,8 @@ TEST(Recorder, ColoursAreTheWindows) {
   screen.setCursor(12, 30);
   screen.print("In graphics");
   moment(10);
-  ASSERT_TRUE(recorder.finish(screen, 15));
+  recorder.pictureAt(shown.picture(), shown.take(screen), 15);
+  ASSERT_TRUE(recorder.finish(15));
 
   const Decoded gif = decode(path);
   ASSERT_TRUE(gif.ok) << "not a GIF in the adapter's colours";

@@ -2,15 +2,20 @@
 // shape, the screen's colours, the key translation and the speaker's wave.
 #include <gtest/gtest.h>
 
-#include "platform/hosts/recorder.h"
-#include "platform/hosts/window_keys.h"
-#include "platform/hosts/window_sound.h"
-#include "platform/hosts/window_view.h"
+#include "hosts/core/picture.h"
+#include "hosts/native/recorder.h"
+#include "hosts/window/module/window_keys.h"
+#include "hosts/window/module/window_sound.h"
+#include "hosts/window/module/window_view.h"
+#include "hosts/window/window_host.h"
 #include "platform/timer.h"
+#include "window/pictures.h"
 
 namespace {
 
 using host::ViewRect;
+
+using window_testing::ScreenPicture;
 
 }  // namespace
 
@@ -80,7 +85,7 @@ TEST(WindowView, PixelsShowGraphicsWhiteAndTextByAttribute) {
   screen.setPixel(0, 0);
   screen.setPixel(639, 199);
   screen.setPixel(7, 1);  // an odd line, from the second bank
-  host::screenPixels(screen, pixels.data(), 640);
+  host::picturePixels(ScreenPicture(screen).forModule(), pixels.data(), 640);
   EXPECT_EQ(pixels[0], 0xFFFFFFFFu);
   EXPECT_EQ(pixels[640 * 199 + 639], 0xFFFFFFFFu);
   EXPECT_EQ(pixels[640 * 1 + 7], 0xFFFFFFFFu);
@@ -92,7 +97,7 @@ TEST(WindowView, PixelsShowGraphicsWhiteAndTextByAttribute) {
   screen.print("\xdb");  // full block, normal
   screen.setCursor(1, 1);
   screen.print("\xdb", pc::kBright);
-  host::screenPixels(screen, pixels.data(), 640);
+  host::picturePixels(ScreenPicture(screen).forModule(), pixels.data(), 640);
   EXPECT_EQ(pixels[640 * 3 + 3], 0xFFAAAAAAu);  // inside the normal block
   EXPECT_EQ(pixels[640 * 11 + 11], 0xFFFFFFFFu);  // inside the bright block
   EXPECT_EQ(pixels[640 * 3 + 20], 0xFF000000u);
@@ -102,7 +107,7 @@ TEST(WindowView, PitchLeavesTheRestOfARowAlone) {
   std::vector<uint32_t> pixels(700 * 200, 0x12345678u);
   pc::Screen screen;
   screen.setMode(6);
-  host::screenPixels(screen, pixels.data(), 700);
+  host::picturePixels(ScreenPicture(screen).forModule(), pixels.data(), 700);
   EXPECT_EQ(pixels[639], 0xFF000000u);
   EXPECT_EQ(pixels[640], 0x12345678u);
   EXPECT_EQ(pixels[700], 0xFF000000u);
@@ -173,20 +178,33 @@ TEST(WindowKeys, AltEnterIsTheFullScreenToggleNotAKey) {
   EXPECT_FALSE(host::fullScreenToggle(SDL_SCANCODE_F1, KMOD_LALT));
 }
 
+// Text typed in the window comes from the module as characters; the
+// program's side gives each the key that types it on the PC.
 TEST(WindowKeys, TextGivesAsciiCharactersWithUsScanCodes) {
-  pc::Key keys[8];
-  ASSERT_EQ(host::keysForText("a:Z 5", keys, 8), 5);
-  EXPECT_EQ(keys[0], (pc::Key{'a', 30}));
-  EXPECT_EQ(keys[1], (pc::Key{':', 39}));
-  EXPECT_EQ(keys[2], (pc::Key{'Z', 44}));
-  EXPECT_EQ(keys[3], (pc::Key{' ', 57}));
-  EXPECT_EQ(keys[4], (pc::Key{'5', 6}));
+  uint8_t characters[8];
+  const auto keyAt = [&](int i) { return pc::keyForCharacter(characters[i]); };
+  ASSERT_EQ(host::charactersOfText("a:Z 5", characters, 8), 5);
+  EXPECT_EQ(keyAt(0), (pc::Key{'a', 30}));
+  EXPECT_EQ(keyAt(1), (pc::Key{':', 39}));
+  EXPECT_EQ(keyAt(2), (pc::Key{'Z', 44}));
+  EXPECT_EQ(keyAt(3), (pc::Key{' ', 57}));
+  EXPECT_EQ(keyAt(4), (pc::Key{'5', 6}));
   // Characters beyond ASCII have no PC key here and are skipped whole.
-  EXPECT_EQ(host::keysForText("\xc3\xa9x\xe2\x82\xac", keys, 8), 1);
-  EXPECT_EQ(keys[0], (pc::Key{'x', 45}));
+  EXPECT_EQ(host::charactersOfText("\xc3\xa9x\xe2\x82\xac", characters, 8), 1);
+  EXPECT_EQ(keyAt(0), (pc::Key{'x', 45}));
   // Never more than the room given.
-  EXPECT_EQ(host::keysForText("abcdef", keys, 3), 3);
-  EXPECT_EQ(keys[2].ch, 'c');
+  EXPECT_EQ(host::charactersOfText("abcdef", characters, 3), 3);
+  EXPECT_EQ(characters[2], 'c');
+}
+
+// The module answers only for the version of its interface it has: a
+// program of another version finds no interface, never one it misreads.
+TEST(WindowModule, AnswersOnlyForItsOwnVersion) {
+  const TraxelWindowInterface* own = traxel_window_interface(TRAXEL_WINDOW_INTERFACE_VERSION);
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->version, TRAXEL_WINDOW_INTERFACE_VERSION);
+  EXPECT_EQ(traxel_window_interface(TRAXEL_WINDOW_INTERFACE_VERSION + 1), nullptr);
+  EXPECT_EQ(traxel_window_interface(0), nullptr);
 }
 
 TEST(Speaker, SquareWaveHasTheAskedPitchAndLength) {
@@ -257,7 +275,7 @@ TEST(PictureScaler, DrawsWhatTheGraphicsCardDraws) {
   pc::Screen screen;
   drawTestText(screen);
   static uint8_t levels[200][640];
-  host::PictureScaler::levels(screen, {0, 199, 0, 639}, levels);
+  host::PictureScaler::levels(ScreenPicture(screen).forModule(), {0, 199, 0, 639}, levels);
   for (const auto& size : {std::pair{640, 480}, {1000, 500}, {1283, 962}, {800, 1000}, {333, 250}}) {
     host::PictureScaler scaler;
     scaler.fit(size.first, size.second, 16384);
@@ -295,10 +313,12 @@ TEST(PictureScaler, ChangedPartsRedrawnEqualTheWholePicture) {
     std::vector<uint32_t> picture(static_cast<size_t>(size.first) * size.second, 0);
     pc::Screen screen;
     drawTestText(screen);
-    host::ShownScreen shown;
-    host::ScreenChange changes[host::ShownScreen::kMaxChanges];
+    host::PictureOnDisplay shown;
+    host::Band changes[host::kMostBands];
+    const TraxelWindowPicture shownPicture = host::asWindowPicture(shown.picture());
+    const auto band = [](const host::Band& b) { return TraxelWindowBand{b.top, b.bottom, b.left, b.right}; };
     ASSERT_EQ(shown.take(screen, changes), 1);  // the first frame is whole
-    host::PictureScaler::levels(screen, changes[0], levels);
+    host::PictureScaler::levels(shownPicture, band(changes[0]), levels);
     scaler.draw(levels, scaler.area(), picture.data(), size.first, grey);
 
     // A character, a colour alone, and far apart pixels change.
@@ -311,40 +331,15 @@ TEST(PictureScaler, ChangedPartsRedrawnEqualTheWholePicture) {
     const int count = shown.take(screen, changes);
     ASSERT_GE(count, 2);
     for (int i = 0; i < count; ++i) {
-      host::PictureScaler::levels(screen, changes[i], levels);
-      scaler.draw(levels, scaler.affected(changes[i]), picture.data(), size.first, grey);
+      host::PictureScaler::levels(shownPicture, band(changes[i]), levels);
+      scaler.draw(levels, scaler.affected(band(changes[i])), picture.data(), size.first, grey);
     }
     std::vector<uint32_t> whole(picture.size(), 0);
-    host::PictureScaler::levels(screen, {0, 199, 0, 639}, levels);
+    host::PictureScaler::levels(shownPicture, {0, 199, 0, 639}, levels);
     scaler.draw(levels, scaler.area(), whole.data(), size.first, grey);
     EXPECT_TRUE(picture == whole) << size.first << " x " << size.second;
     EXPECT_EQ(shown.take(screen, changes), 0) << "nothing changed since";
   }
-}
-
-TEST(ShownScreen, ChangesAreBandsAsWideAsWhatChanged) {
-  pc::Screen screen;
-  screen.setMode(pc::video::graphics640);
-  host::ShownScreen shown;
-  host::ScreenChange changes[host::ShownScreen::kMaxChanges];
-  ASSERT_EQ(shown.take(screen, changes), 1);
-  screen.setPixel(100, 10);
-  screen.setPixel(300, 12);  // two lines apart: the same band
-  screen.setPixel(17, 150);  // far below: a band of its own
-  ASSERT_EQ(shown.take(screen, changes), 2);
-  EXPECT_EQ(changes[0].top, 10);
-  EXPECT_EQ(changes[0].bottom, 12);
-  EXPECT_EQ(changes[0].left, 96);  // whole bytes: pixels 96 to 303
-  EXPECT_EQ(changes[0].right, 303);
-  EXPECT_EQ(changes[1].top, 150);
-  EXPECT_EQ(changes[1].bottom, 150);
-  EXPECT_EQ(changes[1].left, 16);
-  EXPECT_EQ(changes[1].right, 23);
-  // A new mode is a new picture, whole.
-  screen.setMode(pc::video::colourText80);
-  ASSERT_EQ(shown.take(screen, changes), 1);
-  EXPECT_EQ(changes[0].bottom - changes[0].top, 199);
-  EXPECT_EQ(changes[0].right - changes[0].left, 639);
 }
 
 }  // namespace

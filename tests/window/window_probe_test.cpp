@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/hosts/snapshot.h"
+#include "hosts/headless/snapshot.h"
 #include "platform/timer.h"
 #include "support/test_host.h"
 #include "window/display.h"

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "platform/hosts/snapshot.h"
+#include "hosts/headless/snapshot.h"
 #include "runner/cars.h"
 #include "runner/runner.h"
 #include "runner/shell/shell.h"

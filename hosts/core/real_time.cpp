@@ -1,0 +1,31 @@
+#include "hosts/core/real_time.h"
+
+namespace host {
+
+void waitInRealTime(pc::Pc& pc, pc::WaitFor what, TickClock& clock, TypedKeys& keys, RealTimePort& port) {
+  port.takeInput(keys);
+  if (!clock.started()) clock.start(port.now());
+  for (;;) {
+    keys.deliver(pc);
+    port.endIfAsked(pc);
+    // A program waiting for a key with no handler on the tick: nobody sees
+    // the ticks, which are counted as they fell due, not woken for.
+    const bool listened = what == pc::WaitFor::tick || pc.tickHooked();
+    const Milliseconds now = port.now();
+    if (!listened) {
+      for (uint64_t unheard = clock.takeUnheardTicks(now); unheard > 0; --unheard) pc.fireTick();
+    }
+    if (what == pc::WaitFor::key && pc.keyWaiting()) return;
+    if (!listened) {
+      port.sleep(pc, std::nullopt, keys);
+      continue;
+    }
+    if (clock.takeDueTick(now)) {
+      pc.fireTick();
+      return;
+    }
+    port.sleep(pc, clock.nextDue(), keys);
+  }
+}
+
+}  // namespace host

@@ -1,0 +1,89 @@
+#include "hosts/web/web_host.h"
+
+namespace host::web {
+
+namespace {
+
+// In virtual time a program may wait for ticks with keys in its buffer that
+// it never reads; the page is then given a moment every so many ticks so
+// that it stays responsive.
+constexpr int kTicksBetweenBreaths = 1000;
+
+}  // namespace
+
+WebHost::WebHost(Page& page, Clock clock) : page_(page), clock_(clock) {}
+
+void WebHost::wait(pc::Pc& pc, pc::WaitFor what) {
+  noticeClosedFiles(pc);
+  Band bands[kMostBands];
+  const int count = picture_.take(pc.screen(), bands);
+  if (count > 0) page_.show(picture_.picture(), bands, count);
+  if (clock_ == Clock::real) {
+    waitInRealTime(pc, what, tickClock_, keys_, *this);
+  } else {
+    script_.wait(pc, what, *this);
+  }
+}
+
+void WebHost::showLastPicture(const pc::Screen& screen) {
+  Band bands[kMostBands];
+  const int count = picture_.take(screen, bands);
+  page_.show(picture_.picture(), bands, count);
+}
+
+void WebHost::beep(int frequencyHz, int ticks) { page_.beep(frequencyHz, ticks * kTickMs); }
+
+void WebHost::noticeClosedFiles(pc::Pc& pc) {
+  const int open = pc.files().openCount();
+  if (open == 0 && openFiles_ > 0) page_.filesClosed();
+  openFiles_ = open;
+}
+
+void WebHost::endIfAsked(pc::Pc& pc) {
+  if (page_.leaveRequested()) pc.exit(pc::kExitNormal);
+}
+
+void WebHost::takeInput(TypedKeys& keys) {
+  page_.takeInput(input_);
+  // Tick and snap requests are virtual time's; real time makes its own
+  // ticks.
+  for (const PageInput& item : input_) {
+    if (item.kind == PageInput::Kind::key) keys.type(item.key, item.repeat);
+  }
+  input_.clear();
+}
+
+void WebHost::sleep(pc::Pc& /*pc*/, std::optional<Milliseconds> deadline, TypedKeys& keys) {
+  page_.sleep(deadline ? deadline->count() : -1);
+  takeInput(keys);
+}
+
+const ScriptItem* WebHost::next() {
+  if (input_.empty()) return nullptr;
+  const PageInput& input = input_.front();
+  switch (input.kind) {
+    case PageInput::Kind::key: item_.kind = ScriptItem::Kind::key; break;
+    case PageInput::Kind::ticks: item_.kind = ScriptItem::Kind::tick; break;
+    case PageInput::Kind::snap: item_.kind = ScriptItem::Kind::snap; break;
+  }
+  item_.key = input.key;
+  item_.ticks = input.ticks;
+  return &item_;
+}
+
+void WebHost::snapshot(pc::Pc& /*pc*/, const ScriptItem& /*item*/) { page_.snapshot(); }
+
+void WebHost::scriptRanOut(pc::Pc& /*pc*/) {
+  // Where a key script would have ended: idle until more input comes.
+  ticksWithoutBreath_ = 0;
+  page_.sleep(-1);
+}
+
+void WebHost::beforeTick() {
+  if (++ticksWithoutBreath_ >= kTicksBetweenBreaths) {
+    ticksWithoutBreath_ = 0;
+    page_.sleep(page_.nowMs());
+  }
+}
+
+}  // namespace host::web

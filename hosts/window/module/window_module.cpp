@@ -1,0 +1,82 @@
+// The window module's entry: the interface of window_module.h over the
+// module's SDL window. Each call catches whatever the C++ inside may throw
+// (it can only be running out of memory) and answers with a status, so no
+// exception leaves the module.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "hosts/window/module/window_sdl.h"
+#include "hosts/window/window_module.h"
+
+struct TraxelWindow {
+  explicit TraxelWindow(const TraxelWindowOptions& options) : window(options) {}
+  host::SdlWindow window;
+};
+
+namespace {
+
+void copyError(const std::string& text, char* error, uint32_t size) {
+  if (error == nullptr || size == 0) return;
+  const size_t length = std::min<size_t>(text.size(), size - 1);
+  std::memcpy(error, text.data(), length);
+  error[length] = '\0';
+}
+
+TraxelWindow* open(const TraxelWindowOptions* options, char* error, uint32_t errorSize) {
+  try {
+    auto* window = new TraxelWindow(*options);
+    std::string why;
+    if (window->window.open(why)) return window;
+    copyError(why, error, errorSize);
+    delete window;
+  } catch (...) {
+    copyError("the window could not be made", error, errorSize);
+  }
+  return nullptr;
+}
+
+int32_t show(TraxelWindow* window, const TraxelWindowPicture* picture, const TraxelWindowBand* bands, int32_t count) {
+  try {
+    return window->window.show(*picture, bands, count);
+  } catch (...) {
+    return TRAXEL_WINDOW_FAILED;
+  }
+}
+
+int32_t wait(TraxelWindow* window, int32_t timeoutMs, TraxelWindowEvent* events, int32_t capacity) {
+  try {
+    return window->window.wait(timeoutMs, events, capacity);
+  } catch (...) {
+    return host::displayLost() ? TRAXEL_WINDOW_LOST : 0;
+  }
+}
+
+void beep(TraxelWindow* window, int32_t frequencyHz, double seconds) {
+  try {
+    window->window.beep(frequencyHz, seconds);
+  } catch (...) {
+    // A beep that cannot be made is silence.
+  }
+}
+
+void wake(TraxelWindow* window) { window->window.wake(); }
+
+void setTitle(TraxelWindow* window, const char* title) {
+  try {
+    window->window.setTitle(title);
+  } catch (...) {
+  }
+}
+
+void close(TraxelWindow* window) { delete window; }
+
+constexpr TraxelWindowInterface kInterface = {TRAXEL_WINDOW_INTERFACE_VERSION, &open, &show, &wait, &beep,
+                                              &wake, &setTitle, &close};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const TraxelWindowInterface* traxel_window_interface(
+    uint32_t version) {
+  return version == TRAXEL_WINDOW_INTERFACE_VERSION ? &kInterface : nullptr;
+}

@@ -1,0 +1,3 @@
+// A program reaching a host.
+#include "builder/editing/editing.h"
+#include "hosts/native/session.h"

@@ -1,0 +1,3 @@
+// A host that knows a program.
+#include "builder/state.h"
+#include "platform/timer.h"

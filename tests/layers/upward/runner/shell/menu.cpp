@@ -1,0 +1,2 @@
+// One program reaching into the other.
+#include "builder/state.h"
