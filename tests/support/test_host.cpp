@@ -20,8 +20,18 @@ host::KeyScript parseOrFail(const std::string& script) {
 
 }  // namespace
 
+// Each test runs as its own process and CTest runs several at once, so a
+// test's folders sit under a folder named after the test: two tests that
+// ask for the same name never remove each other's files.
 std::filesystem::path freshDirectory(const std::string& name) {
-  const std::filesystem::path dir = std::filesystem::path(TRAXEL_TEST_FILES_DIR) / name;
+  std::filesystem::path dir = TRAXEL_TEST_FILES_DIR;
+  if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info()) {
+    std::string test = std::string(info->test_suite_name()) + "." + info->name();
+    for (char& c : test)
+      if (c == '/') c = '_';
+    dir /= test;
+  }
+  dir /= name;
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   return dir;
