@@ -35,7 +35,7 @@ function(traxel_program name)
   target_link_libraries(traxel_${name}_logic PUBLIC traxel_common traxel_platform)
   traxel_target(traxel_${name}_logic)
   if(NOT EMSCRIPTEN)
-    add_executable(${name} main.cpp)
+    add_executable(${name} "${TRAXEL_ROOT}/apps/${name}.cpp")
     target_link_libraries(${name} PRIVATE traxel_${name}_logic traxel_hosts)
     # The window module is loaded by the programs when a window opens.
     if(TARGET traxel_window_module)

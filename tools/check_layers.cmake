@@ -20,7 +20,7 @@
 #                    a display, keyboard and speaker behind a plain C
 #                    interface and sees only that interface and the PC's
 #                    scan codes
-#   composition roots (builder/main.cpp, runner/main.cpp, web/web_main.cpp)
+#   composition roots (apps/builder.cpp, apps/runner.cpp, web/web_main.cpp)
 #                    put a program on a host
 #
 # tests/, bench/ and fuzz/ may include anything. Exits with status 1 and one
@@ -34,8 +34,8 @@ endif()
 # name | where (a path prefix; the first rule that fits a file is its
 # layer) | what its files may include (path prefixes; * for anything).
 set(rules
-  "roots|builder/main.cpp|builder/ common/ platform/ hosts/native/host_main.h"
-  "roots|runner/main.cpp|runner/ common/ platform/ hosts/native/host_main.h"
+  "roots|apps/builder.cpp|builder/program.h hosts/native/host_main.h"
+  "roots|apps/runner.cpp|runner/program.h hosts/native/host_main.h"
   "roots|web/web_main.cpp|*"
   "platform|platform/|platform/"
   "common|common/|common/ platform/adapter.h"
@@ -67,7 +67,7 @@ function(layer_of path name_var allowed_var)
 endfunction()
 
 file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE "${ROOT}"
-     "${ROOT}/platform/*" "${ROOT}/common/*" "${ROOT}/builder/*" "${ROOT}/runner/*" "${ROOT}/hosts/*"
+     "${ROOT}/apps/*" "${ROOT}/platform/*" "${ROOT}/common/*" "${ROOT}/builder/*" "${ROOT}/runner/*" "${ROOT}/hosts/*"
      "${ROOT}/web/*.cpp" "${ROOT}/web/*.h")
 list(FILTER files INCLUDE REGEX "\\.(cpp|h)$")
 list(SORT files)
