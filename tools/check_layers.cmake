@@ -21,7 +21,9 @@
 #                    interface and sees only that interface and the PC's
 #                    scan codes
 #   composition roots (builder/main.cpp, runner/main.cpp, web/web_main.cpp)
-#                    put a program on a host
+#                    put a program on a host; builder/facts.h and
+#                    runner/facts.h turn a program's view into the facts
+#                    that the host core's announcements say
 #
 # tests/, bench/ and fuzz/ may include anything. Exits with status 1 and one
 # line a fault when an include breaks the order.
@@ -37,6 +39,8 @@ set(rules
   "roots|builder/main.cpp|builder/ common/ platform/ hosts/native/host_main.h"
   "roots|runner/main.cpp|runner/ common/ platform/ hosts/native/host_main.h"
   "roots|web/web_main.cpp|*"
+  "roots|builder/facts.h|builder/ common/ platform/ hosts/core/announcer.h"
+  "roots|runner/facts.h|runner/ common/ platform/ hosts/core/announcer.h"
   "platform|platform/|platform/"
   "common|common/|common/ platform/adapter.h"
   "builder|builder/|builder/ common/ platform/"
