@@ -22,6 +22,7 @@ inline void factsOfView(const View& v, host::Facts& facts) {
     facts.add("full", v.moves >= kMoveCapacity ? "The sketch holds no more moves" : "");
     return;
   }
+  if (v.phase == Phase::busy) facts.add("phase", std::string("Laying track for ") + v.layoutName);
   if (v.phase != Phase::placing) return;
   if (v.cursorColumn == 0) return;
   const bool track = (v.trackRows[v.cursorRow] >> (v.cursorColumn - 1) & 1) != 0;

@@ -41,6 +41,17 @@ expect 2 'scale' -- --scale 0
 expect 2 'line 1, column 3: unknown token <Bogus>' -- --keys "$work/bad.keys"
 expect 2 "line 2, column 1: '<' without its '>'" -- --keys "$work/open.keys"
 expect 2 'cannot read key script' -- --keys "$work/missing.keys"
+expect 2 'describe given twice' -- --describe --describe --help
+expect 2 'describe= needs a file' -- --describe= --help
+expect 2 'named for two outputs' -- --describe "$work/same.txt" --log "$work/same.txt" --help
+expect 2 "cannot open describe file '$work/no/such/said.txt'" -- --describe "$work/no/such/said.txt" --keys /dev/null
+expect 0 '--describe \[FILE\]' -- --help
+expect 0 '--speak ' -- --help
+# Without speech-dispatcher's library --speak is one clear line and status 2
+# (where the library is installed the service may answer: not checked here).
+if ! ldconfig -p 2>/dev/null | grep -q 'libspeechd\.so\.2'; then
+  expect 2 'speak needs speech-dispatcher' -- --speak --keys /dev/null
+fi
 mkdir "$work/folder.keys"
 expect 2 "cannot read key script '$work/folder.keys'" -- --keys "$work/folder.keys"
 
