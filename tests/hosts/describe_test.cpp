@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "hosts/native/speech.h"
 #include "support/test_host.h"
 
 namespace {
@@ -20,13 +21,16 @@ struct ProgramRun {
   std::string out;
 };
 
-// Runs program in dir (the demo routes copied there) with args; its
-// standard output.
-ProgramRun runIn(const fs::path& dir, const char* program, const std::string& script, const std::string& args) {
+// Runs program in dir (the demo routes copied there) with args, after
+// the environment's settings env ("NAME='value' ..."); its standard output
+// (and its standard error too with errors).
+ProgramRun runIn(const fs::path& dir, const char* program, const std::string& script, const std::string& args,
+                 const std::string& env = "", bool errors = false) {
   std::FILE* keys = std::fopen((dir / "run.keys").c_str(), "wb");
   std::fputs(script.c_str(), keys);
   std::fclose(keys);
-  const std::string command = "cd '" + dir.string() + "' && '" + program + "' --keys run.keys " + args + " 2>/dev/null";
+  const std::string command = "cd '" + dir.string() + "' && " + env + " '" + program + "' --keys run.keys " + args +
+                              (errors ? " 2>&1" : " 2>/dev/null");
   ProgramRun run;
   std::FILE* pipe = ::popen(command.c_str(), "r");
   char piece[4096];
@@ -162,6 +166,48 @@ TEST(Describe, ChangesNoSnapshotRecordingOrRouteFile) {
     EXPECT_FALSE(expected.empty()) << file;
     EXPECT_EQ(testing_support::readFile(told / file), expected) << file;
   }
+}
+
+// --speak says the lines --describe writes, through the speech service's
+// library, loaded when asked (here a stand-in that writes what it is told
+// to say, each line after its priority: 3, text said in order).
+TEST(Speak, SaysTheLinesDescribeWrites) {
+  const fs::path dir = withDemoRoutes("speak");
+  const std::string script = "<tick 5>RFIGURE8<Enter><tick 5><F1><tick 5>A<tick 5><Esc><tick 5>Q";
+  const ProgramRun described = runIn(dir, TRAXEL_RUNNER, script, "--describe");
+  const std::string speech = (dir / "speech.txt").string();
+  const ProgramRun spoken =
+      runIn(dir, TRAXEL_RUNNER, script, "--speak",
+            "TRAXEL_FAKE_SPEECH='" + speech + "' LD_LIBRARY_PATH='" + TRAXEL_FAKE_SPEECH_DIR + "'");
+  EXPECT_EQ(spoken.status, 0);
+  std::string expected;
+  for (size_t at = 0, end; (end = described.out.find('\n', at)) != std::string::npos; at = end + 1) {
+    expected += "3 " + described.out.substr(at, end + 1 - at);
+  }
+  EXPECT_NE(expected.find("3 Switch A set to the right\n"), std::string::npos);
+  EXPECT_EQ(testing_support::readFile(speech), expected);
+}
+
+// Without the service the program does not start: one line and status 2.
+TEST(Speak, WithoutTheServiceTheProgramDoesNotStart) {
+  const fs::path dir = withDemoRoutes("no-speech");
+  const std::string script = "Q";
+  // The stand-in connects to nothing when TRAXEL_FAKE_SPEECH is unset.
+  const ProgramRun run = runIn(dir, TRAXEL_RUNNER, script, "--speak",
+                               std::string("LD_LIBRARY_PATH='") + TRAXEL_FAKE_SPEECH_DIR + "'", true);
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.out, "runner: --speak cannot reach the speech service (is speech-dispatcher running?)\n");
+}
+
+TEST(Speak, ALibraryThatIsMissingOrNotTheServicesIsOneClearLine) {
+  std::string error;
+  host::Speech missing;
+  EXPECT_FALSE(missing.open("test", error, "libtraxel-no-such-speech.so.9"));
+  EXPECT_EQ(error, "--speak needs speech-dispatcher's library libtraxel-no-such-speech.so.9 "
+                   "(Debian: apt install speech-dispatcher)");
+  host::Speech other;
+  EXPECT_FALSE(other.open("test", error, "libm.so.6"));
+  EXPECT_EQ(error, "--speak: libm.so.6 lacks the calls of speech-dispatcher's client");
 }
 
 }  // namespace
