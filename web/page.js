@@ -325,6 +325,7 @@ async function start(program, keys = []) {
   state = 'running';
   current = program;
   document.title = TITLES[program];
+  $('machine-title').textContent = TITLES[program];
   document.body.classList.add('running');
   $('choice').hidden = true;
   $('machine').hidden = false;

@@ -104,10 +104,10 @@ const ScriptItem* WebHost::next() {
 
 void WebHost::snapshot(pc::Pc& /*pc*/, const ScriptItem& /*item*/) { page_.snapshot(); }
 
-void WebHost::scriptRanOut(pc::Pc& pc) {
+void WebHost::scriptRanOut(pc::Pc& /*pc*/) {
   // Where a key script would have ended: idle until more input comes. What
-  // waits to be said is said first, as at the end of a key script.
-  announcer_.sayWaiting(pc.screen());
+  // waits to be said waits too: the items that come next may be keys
+  // within the pause, as in a key script that goes on.
   ticksWithoutBreath_ = 0;
   page_.sleep(-1);
 }
