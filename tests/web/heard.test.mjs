@@ -142,6 +142,44 @@ describe('the page heard as well as seen', () => {
     await waitForState(page, 'choice');
   });
 
+  test('the tab order runs down the page, the screen shows its focus ring, the switch ring follows reduced motion', async () => {
+    await startProgram('runner');
+    // Tab is a key of the PC on the screen, so the order is walked forward
+    // to the screen and backward from the last control to it.
+    const focused = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+    const walk = async (from, key, steps) => {
+      await page.focus(from);
+      const seen = [];
+      for (let i = 0; i < steps; i++) {
+        await page.keyboard.press(key);
+        seen.push(await focused());
+      }
+      return seen;
+    };
+    assert.deepEqual(await walk('#back', 'Tab', 3), ['controls-toggle', 'fullscreen', 'screen']);
+    assert.deepEqual(await walk('#text-toggle', 'Shift+Tab', 3), ['read-again', 'SUMMARY', 'screen']);
+    assert.deepEqual(await page.$$eval('[tabindex]', (all) => all.filter((e) => e.tabIndex > 0).map((e) => e.id)), []);
+    // Reached by the keyboard, the screen shows its ring.
+    await page.focus('#fullscreen');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    assert.notEqual(await page.$eval('#screen', (c) => getComputedStyle(c).outlineStyle), 'none');
+    const ringAnimation = () => page.$eval('#ring', (ring) => {
+      ring.hidden = false;
+      const name = getComputedStyle(ring).animationName;
+      ring.hidden = true;
+      return name;
+    });
+    await page.emulateMedia({ reducedMotion: 'no-preference' });
+    assert.equal(await ringAnimation(), 'ring-pulse');
+    await page.emulateMedia({ reducedMotion: 'reduce' });
+    assert.equal(await ringAnimation(), 'none');
+    await page.emulateMedia({ reducedMotion: 'no-preference' });
+    await page.keyboard.press('q');
+    await page.evaluate(() => window.traxel.release());
+    await waitForState(page, 'choice');
+  });
+
   test('each screen of the builder passes the audit', async () => {
     await startProgram('builder');
     await page.evaluate(() => window.traxel.tick(2));
