@@ -466,7 +466,7 @@ $('start-runner').addEventListener('click', () => start('runner'));
 $('back').addEventListener('click', leave);
 $('read-again').addEventListener('click', () => askHost(READ_AGAIN));
 $('text-toggle').addEventListener('click', () => {
-  if (said.shown()) said.wanted(false);
+  if (said.shown()) said.close();
   else askHost(SCREEN_TEXT);
 });
 $('fullscreen').addEventListener('click', () => {

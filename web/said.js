@@ -36,8 +36,7 @@ export function createSaid() {
     clear() {
       log.replaceChildren();
       rows.replaceChildren();
-      view.hidden = true;
-      toggle.setAttribute('aria-expanded', 'false');
+      this.close();
     },
     lines() { return Array.from(log.children, (p) => p.textContent); },
     // The screen's rows came, as the page asked for them.
@@ -47,13 +46,10 @@ export function createSaid() {
       toggle.setAttribute('aria-expanded', 'true');
       $('text-view-title').focus();
     },
-    // The text view is asked for (show: true) or closed.
-    wanted(show) {
-      if (!show) {
-        view.hidden = true;
-        toggle.setAttribute('aria-expanded', 'false');
-      }
-      return show;
+    // The text view is closed again.
+    close() {
+      view.hidden = true;
+      toggle.setAttribute('aria-expanded', 'false');
     },
     shown() { return !view.hidden; },
   };

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <optional>
 
 #include "hosts/native/stop_signals.h"
@@ -47,6 +48,9 @@ AnnouncementOutput::~AnnouncementOutput() {
 }
 
 bool AnnouncementOutput::open(const HostOptions& options, const char* programName, std::string& error) {
+  // A reader that goes away (--describe | head) makes a write fail, said
+  // once, rather than a signal that ends the program.
+  if (options.describe) std::signal(SIGPIPE, SIG_IGN);
   if (options.describe && options.describeFile.empty()) {
     lines_ = stdout;
   } else if (options.describe) {
