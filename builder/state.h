@@ -85,6 +85,9 @@ struct BuilderState {
   CarRow cars[kCars + 1];
   int16_t trainPlaced[kTrains + 1];
   int16_t selectedTrain;
+  // Train keys taken so far (for the hosts' view: a key that did the same
+  // as the one before still counts); wraps.
+  uint16_t trainKeyCount;
   int16_t placeX;  // placement cursor cell
   int16_t placeY;
   int16_t placeCursorShown;

@@ -33,6 +33,7 @@ View viewOf(const BuilderState& s) {
   }
   if (s.phase == Phase::placing) {
     if (s.placeCursorShown != 0) setCursor(v, s.placeX, s.placeY);
+    v.trainKeys = s.trainKeyCount;
     const int t = s.selectedTrain;
     if (t >= 1 && t <= kTrains) {
       v.selectedTrain = static_cast<int8_t>(t);

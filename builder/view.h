@@ -38,6 +38,9 @@ struct View {
   // tables are as they were, so `selectedPlacement` says why.
   int8_t selectedTrain;
   Placement selectedPlacement;
+  // The train keys taken so far (wraps): a new count is a new
+  // key, even one that did what the one before did.
+  uint16_t trainKeys;
   TrainPlace trains[kTrains + 1];  // trains 1..5; index 0 unused
   // Placing trains: the cells that have track, one word a row (rows 1..24;
   // index 0 unused), bit c - 1 for column c; 0 in the other phases.

@@ -62,6 +62,10 @@ inline constexpr uint8_t shiftF1 = 0x54;  // to 5Dh
 inline constexpr uint8_t ctrlF1 = 0x5E;   // to 67h
 inline constexpr uint8_t altF1 = 0x68;    // to 71h
 inline constexpr uint8_t altF10 = 0x71;
+// F12 of the later 101-key keyboard (the BIOS's extended code 86h): a key
+// the programs, made for the 83-key keyboard, never see. The hosts keep it
+// for themselves: it reads the screen's words again.
+inline constexpr uint8_t f12 = 0x86;
 }  // namespace scan
 
 // Which shift key is held with a function key; Alt wins over Ctrl and Ctrl

@@ -21,7 +21,9 @@
 #                    interface and sees only that interface and the PC's
 #                    scan codes
 #   composition roots (apps/builder.cpp, apps/runner.cpp, web/web_main.cpp)
-#                    put a program on a host
+#                    put a program on a host; apps/builder_facts.h and
+#                    apps/runner_facts.h turn a program's view into the
+#                    facts that the host core's announcements say
 #
 # tests/, bench/ and fuzz/ may include anything. Exits with status 1 and one
 # line a fault when an include breaks the order.
@@ -34,8 +36,10 @@ endif()
 # name | where (a path prefix; the first rule that fits a file is its
 # layer) | what its files may include (path prefixes; * for anything).
 set(rules
-  "roots|apps/builder.cpp|builder/program.h hosts/native/host_main.h"
-  "roots|apps/runner.cpp|runner/program.h hosts/native/host_main.h"
+  "roots|apps/builder.cpp|builder/program.h apps/builder_facts.h hosts/native/host_main.h"
+  "roots|apps/runner.cpp|runner/program.h apps/runner_facts.h hosts/native/host_main.h"
+  "roots|apps/builder_facts.h|builder/view.h hosts/core/announcer.h"
+  "roots|apps/runner_facts.h|runner/view.h hosts/core/announcer.h"
   "roots|web/web_main.cpp|*"
   "platform|platform/|platform/"
   "common|common/|common/ platform/adapter.h"

@@ -10,7 +10,8 @@
 // (the keys on the screen for touch and pointer, the list of keys, the ring
 // that marks a switch), finger.js (the screen answers a finger) and
 // overlay.js (what the page draws over the screen: the cursor's marker,
-// the switches' labels, the flash of a refused key).
+// the switches' labels, the flash of a refused key), said.js (what the
+// screen says, for a screen reader).
 import { $, element } from './dom.js';
 import { KeyTable, pcKey } from './keys.js';
 import { linkFor } from './link.js';
@@ -23,6 +24,7 @@ import { createFiles } from './files.js';
 import { createFinger } from './finger.js';
 import { createOverlay } from './overlay.js';
 import { createShare, isLink } from './share.js';
+import { createSaid } from './said.js';
 
 const params = new URLSearchParams(location.search);
 // ?clock=virtual: time moves only as tests ask (see traxel.tick below).
@@ -225,7 +227,18 @@ const pcPage = {
     this.endStatus = status;
     this.endMessage = message;
   },
+
+  announce(line) { said.announce(line); },
+  screenText(text) { said.screenText(text); },
 };
+
+// The host's own requests, taken at the program's next wait point: the
+// screen's words said again (F12), the screen's rows as text.
+const READ_AGAIN = 3;
+const SCREEN_TEXT = 4;
+function askHost(kind) {
+  if (state === 'running') pcPage.enqueue([[kind, 0, 0]]);
+}
 
 // Sends the key of a name of the key table or of one character, as the
 // keyboard would (the on-screen controls use it).
@@ -257,6 +270,7 @@ const files = createFiles({ state: () => state, setStatus, share: (name) => shar
 const share = createShare(files, () => showChoice(''));
 const controls = createControls(sendKey, { storedName: (name) => files.storedName(name) });
 const overlay = createOverlay(screen.canvas);
+const said = createSaid();
 const finger = createFinger(screen.canvas, {
   state: () => state,
   view: () => pcPage.view,
@@ -311,6 +325,7 @@ async function start(program, keys = []) {
   state = 'running';
   current = program;
   document.title = TITLES[program];
+  $('machine-title').textContent = TITLES[program];
   document.body.classList.add('running');
   $('choice').hidden = true;
   $('machine').hidden = false;
@@ -321,6 +336,7 @@ async function start(program, keys = []) {
   lastView = {};
   finger.reset();
   overlay.clear();
+  said.clear();
   controls.start(program);
   screen.fit();
   screen.canvas.focus();
@@ -406,6 +422,11 @@ document.addEventListener('keydown', (event) => {
     return;
   }
   if (state !== 'running') return;
+  if (event.key === 'F12' && !event.altKey && !event.ctrlKey && !event.shiftKey && !event.metaKey) {
+    event.preventDefault();
+    if (!event.repeat) askHost(READ_AGAIN);
+    return;
+  }
   if (event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
     event.preventDefault();
     toggleFullscreen();
@@ -443,6 +464,11 @@ if (typeof ResizeObserver !== 'undefined') new ResizeObserver(() => screen.fit()
 $('start-builder').addEventListener('click', () => start('builder'));
 $('start-runner').addEventListener('click', () => start('runner'));
 $('back').addEventListener('click', leave);
+$('read-again').addEventListener('click', () => askHost(READ_AGAIN));
+$('text-toggle').addEventListener('click', () => {
+  if (said.shown()) said.close();
+  else askHost(SCREEN_TEXT);
+});
 $('fullscreen').addEventListener('click', () => {
   toggleFullscreen();
   screen.canvas.focus();
@@ -509,6 +535,8 @@ window.traxel = {
   get clock() { return virtualClock ? 'virtual' : 'real'; },
   get events() { return pcPage.events.slice(); },
   get view() { return pcPage.view; },
+  // The lines the live region has been given since the program started.
+  get said() { return said.lines(); },
   get timing() {
     return { runtimeMs: timing.runtimeMs, readyMs: timing.readyMs, firstScreenMs: pcPage.firstShowMs,
              busyMs: pcPage.busyMs };

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "builder/editing/keypad.h"
+#include "apps/builder_facts.h"
 #include "builder/program.h"
 #include "builder/view.h"
 #include "common/directions.h"
@@ -28,6 +29,7 @@
 #include "hosts/web/web_host.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
+#include "apps/runner_facts.h"
 #include "runner/program.h"
 #include "runner/runner.h"
 #include "runner/view.h"
@@ -37,7 +39,8 @@ EM_JS(double, traxel_page_now, (), {
   return performance.now();
 });
 // Copies at most capacity items, three words each: kind (0 key, 1 ticks,
-// 2 snap), code (character code + 256 x scan code, + 65536 for a key the
+// 2 snap, 3 read the screen's words again, 4 the screen's rows as text),
+// code (character code + 256 x scan code, + 65536 for a key the
 // keyboard repeats), ticks.
 EM_JS(int, traxel_page_take_input, (int32_t* items, int capacity), {
   return Module.traxelPage.takeInput(HEAP32, items >> 2, capacity);
@@ -76,6 +79,12 @@ EM_JS(void, traxel_page_files_closed, (), {
 });
 EM_JS(void, traxel_page_log, (const char* text, int length), {
   Module.traxelPage.logEvent(UTF8ToString(text, length));
+});
+EM_JS(void, traxel_page_announce, (const char* text, int length), {
+  Module.traxelPage.announce(UTF8ToString(text, length));
+});
+EM_JS(void, traxel_page_screen_text, (const char* text, int length), {
+  Module.traxelPage.screenText(UTF8ToString(text, length));
 });
 EM_JS(void, traxel_page_ended, (int status, const char* message), {
   Module.traxelPage.ended(status, UTF8ToString(message));
@@ -278,6 +287,8 @@ class BrowserPage : public host::web::Page {
         switch (words[3 * i]) {
           case 0: item.kind = host::web::PageInput::Kind::key; break;
           case 1: item.kind = host::web::PageInput::Kind::ticks; break;
+          case 3: item.kind = host::web::PageInput::Kind::readAgain; break;
+          case 4: item.kind = host::web::PageInput::Kind::text; break;
           default: item.kind = host::web::PageInput::Kind::snap; break;
         }
         item.key = {static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>((code >> 8) & 0xFF)};
@@ -301,6 +312,12 @@ class BrowserPage : public host::web::Page {
   void filesClosed() override { traxel_page_files_closed(); }
   void logEvent(std::string_view line) override {
     traxel_page_log(line.data(), static_cast<int>(line.size()));
+  }
+  void announce(std::string_view line) override {
+    traxel_page_announce(line.data(), static_cast<int>(line.size()));
+  }
+  void screenText(std::string_view rows) override {
+    traxel_page_screen_text(rows.data(), static_cast<int>(rows.size()));
   }
 
  private:
@@ -343,6 +360,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int traxel_run(int program, int virtualClock) {
   BrowserPage page(number);
   host::web::WebHost host(page, virtualClock != 0 ? host::web::Clock::virtualTime
                                                   : host::web::Clock::real);
+  host.setFacts(number == ProgramNumber::builder ? &builder::liveFacts : &runner::liveFacts);
   auto machine = std::make_unique<pc::Pc>(host);
   page.setMachine(machine.get());
   const int status = pc::runProgram(*machine, *kPrograms[static_cast<int>(number)]);

@@ -138,6 +138,7 @@ void placeTrains(BuilderState& s, pc::Pc& pc) {
       startOver(s, pc);
     } else if (key.ch >= '1' && key.ch <= '5') {
       s.selectedTrain = static_cast<int16_t>(key.ch - '0');
+      s.trainKeyCount = static_cast<uint16_t>(s.trainKeyCount + 1);
       placeTrain(s, pc, s.selectedTrain);
     } else if (key.ch == 0) {
       const traxel::CellDirection d = directionOfKeypadCode(key.scan);

@@ -10,7 +10,7 @@ void waitInRealTime(pc::Pc& pc, pc::WaitFor what, TickClock& clock, TypedKeys& k
     port.endIfAsked(pc);
     // A program waiting for a key with no handler on the tick: nobody sees
     // the ticks, which are counted as they fell due, not woken for.
-    const bool listened = what == pc::WaitFor::tick || pc.tickHooked();
+    const bool listened = what == pc::WaitFor::tick || pc.tickHooked() || port.listensToTicks();
     const Milliseconds now = port.now();
     if (!listened) {
       for (uint64_t unheard = clock.takeUnheardTicks(now); unheard > 0; --unheard) pc.fireTick();

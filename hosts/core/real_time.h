@@ -31,6 +31,11 @@ class RealTimePort {
   // whichever is first (no deadline: until the person does something), and
   // takes the keys typed meanwhile. It may return early.
   virtual void sleep(pc::Pc& pc, std::optional<Milliseconds> deadline, TypedKeys& keys) = 0;
+  // The host itself listens to the tick while the program waits for a key
+  // (its announcements wait for a pause, counted in ticks): the ticks then
+  // fire as they fall due and each ends the wait point, as when a handler
+  // is hooked.
+  virtual bool listensToTicks() { return false; }
 };
 
 // The program waits for what (Pc::waitKey, Pc::waitForFlag): returns when a

@@ -25,7 +25,7 @@ class HeadlessHost : public SessionHost, private VirtualTimePort {
   // it. When the script has ended and the buffer is empty, the program ends
   // with "key script ended" (3).
   void wait(pc::Pc& pc, pc::WaitFor what) override;
-  void beep(int, int) override {}
+  void beep(int, int) override { heardBeep(); }
 
   // Snapshot names are paths relative to this folder (the working
   // directory unless set).

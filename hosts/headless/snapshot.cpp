@@ -2,6 +2,8 @@
 
 #include <fstream>
 
+#include "hosts/core/screen_text.h"
+
 namespace host {
 
 namespace {
@@ -25,35 +27,10 @@ std::string picturePbm(const Picture& picture) {
   return out;
 }
 
-namespace {
-
-void appendUtf8(std::string& out, uint8_t ch) {
-  switch (ch) {
-    case 219: out += "\u2588"; return;
-    case 223: out += "\u2580"; return;
-    case 220: out += "\u2584"; return;
-    default: break;
-  }
-  if (ch >= 32 && ch < 127) {
-    out += static_cast<char>(ch);
-  } else if (ch == 0) {
-    out += ' ';
-  } else {
-    out += "\u00b7";  // a code the font shows blank: a visible placeholder
-  }
-}
-
-}  // namespace
-
 std::string screenText(const pc::Screen& screen) {
   std::string out;
   for (int row = 0; row < pc::kTextRows; ++row) {
-    std::string line;
-    for (int column = 0; column < pc::kTextColumns; ++column) {
-      appendUtf8(line, screen.charAt(row, column));
-    }
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    out += line;
+    out += rowText(screen, row);
     out += '\n';
   }
   return out;

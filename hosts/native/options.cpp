@@ -7,6 +7,21 @@ namespace host {
 
 namespace {
 
+// --describe alone (standard output), --describe FILE (a next argument
+// that is no option) or --describe=FILE.
+std::string describeOption(int argc, const char* const* argv, int& i, HostOptions& options) {
+  const std::string_view arg = argv[i];
+  if (options.describe) return "--describe given twice";
+  options.describe = true;
+  if (arg.size() > std::string_view("--describe").size()) {
+    options.describeFile = std::string(arg.substr(std::string_view("--describe=").size()));
+    if (options.describeFile.empty()) return "--describe= needs a file";
+  } else if (i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != '\0') {
+    options.describeFile = argv[++i];
+  }
+  return {};
+}
+
 std::string optionFault(int argc, const char* const* argv, HostOptions& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -29,6 +44,10 @@ std::string optionFault(int argc, const char* const* argv, HostOptions& options)
       if (!value(options.logFile)) return "--log needs a file";
     } else if (arg == "--record") {
       if (!value(options.recordFile)) return "--record needs a file";
+    } else if (arg == "--describe" || arg.starts_with("--describe=")) {
+      if (const std::string fault = describeOption(argc, argv, i, options); !fault.empty()) return fault;
+    } else if (arg == "--speak") {
+      options.speak = true;
     } else if (arg == "--scale") {
       std::string text;
       if (!value(text)) return "--scale needs a whole number from 1 to 16";
@@ -52,6 +71,10 @@ std::string optionFault(int argc, const char* const* argv, HostOptions& options)
       return "unknown option '" + std::string(arg) + "' (see --help)";
     }
   }
+  if (!options.describeFile.empty() &&
+      (options.describeFile == options.logFile || options.describeFile == options.recordFile)) {
+    return "'" + options.describeFile + "' is named for two outputs";
+  }
   return {};
 }
 
@@ -74,6 +97,9 @@ std::string usageText(const pc::Program& program) {
          "  --fullscreen     window: start full screen (Alt+Enter toggles it)\n"
          "  --log FILE       append one line per host event (mode 6, beep 800 4, exit 0, ...)\n"
          "  --record FILE    record the screen as an animated GIF\n"
+         "  --describe [FILE] write what the screen says as lines, for a screen reader\n"
+         "                   or a braille display: on standard output, or in FILE\n"
+         "  --speak          say the same through the speech service (speech-dispatcher)\n"
          "  --home           keep route files in the user's own folder,\n"
          "                   $XDG_DATA_HOME/traxel (~/.local/share/traxel), made on\n"
          "                   first use with the demo routes; it is the current drive\n"

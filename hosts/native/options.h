@@ -18,6 +18,11 @@ struct HostOptions {
   bool fullscreen = false;
   std::string logFile;     // --log FILE
   std::string recordFile;  // --record FILE.gif
+  // --describe [FILE]: the announcements as lines, on standard output or
+  // in FILE.
+  bool describe = false;
+  std::string describeFile;
+  bool speak = false;  // --speak: the announcements through the speech service
   bool help = false;
   bool version = false;
 };

@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <optional>
 
 #include "hosts/native/stop_signals.h"
 
@@ -41,6 +43,44 @@ void LogFile::logEvent(std::string_view line) {
   }
 }
 
+AnnouncementOutput::~AnnouncementOutput() {
+  if (ownsLines_ && lines_ != nullptr) std::fclose(lines_);
+}
+
+bool AnnouncementOutput::open(const HostOptions& options, const char* programName, std::string& error) {
+  // A reader that goes away (--describe | head) makes a write fail, said
+  // once, rather than a signal that ends the program.
+  if (options.describe) std::signal(SIGPIPE, SIG_IGN);
+  if (options.describe && options.describeFile.empty()) {
+    lines_ = stdout;
+  } else if (options.describe) {
+    path_ = options.describeFile;
+    lines_ = std::fopen(path_.c_str(), "we");
+    if (lines_ == nullptr) {
+      error = "cannot open describe file '" + path_ + "'";
+      return false;
+    }
+    ownsLines_ = true;
+  }
+  if (options.speak) {
+    if (!speech_.open(programName, error)) return false;
+    speaking_ = true;
+  }
+  return true;
+}
+
+void AnnouncementOutput::say(std::string_view line) {
+  if (speaking_) speech_.say(line);
+  if (lines_ == nullptr || failed_) return;
+  const bool written = std::fwrite(line.data(), 1, line.size(), lines_) == line.size() &&
+                       std::fputc('\n', lines_) != EOF && std::fflush(lines_) == 0;
+  if (!written) {
+    failed_ = true;
+    if (report_) report_(path_.empty() ? std::string("cannot write the description to standard output")
+                                       : "cannot write describe file '" + path_ + "'");
+  }
+}
+
 Session::Session(const HostOptions& options, const pc::Program& program)
     : options_(options), program_(program) {}
 
@@ -61,6 +101,11 @@ bool Session::open() {
     report(error);
     return false;
   }
+  announcements_.setFaultReport(report);
+  if (!announcements_.open(options_, program_.name, error)) {
+    report(error);
+    return false;
+  }
   return true;
 }
 
@@ -69,8 +114,15 @@ int Session::run(SessionHost& host) {
   if (recorder_.isOpen()) host.setPictureWatcher(&recorder_);
   host.setStopSignal(&StopSignals::caught());
   StopSignals::wakeOnSignal(&host);
+  std::optional<Announcer> announcer;
+  if (announcements_.isOpen()) {
+    announcer.emplace(facts_, [this](std::string_view line) { announcements_.say(line); });
+    host.setAnnouncer(&*announcer);
+  }
   pc::Pc machine(host, options_.drives);
   int status = pc::runProgram(machine, program_);
+  // What the program's last moments changed is said before it is gone.
+  if (announcer) announcer->sayWaiting(machine.screen());
   // The picture as the program left it: the recording's last frame, and
   // what the window keeps up after a failure.
   Band bands[kMostBands];
@@ -78,7 +130,7 @@ int Session::run(SessionHost& host) {
   // A recording that cannot be finished says so as it fails, and is
   // removed rather than left torn.
   const bool recorded = !recorder_.isOpen() || recorder_.finish(machine.ticksElapsed());
-  if ((!recorded || log_.failed()) && (status == pc::kExitNormal || status == pc::kExitScriptEnded)) {
+  if ((!recorded || log_.failed() || announcements_.failed()) && (status == pc::kExitNormal || status == pc::kExitScriptEnded)) {
     status = pc::kExitHostFault;
   }
   if (status == pc::kExitFileFailure && !machine.exitMessage().empty()) report(machine.exitMessage());
@@ -86,6 +138,7 @@ int Session::run(SessionHost& host) {
   StopSignals::wakeOnSignal(nullptr);
   host.setPictureWatcher(nullptr);
   host.setLog(nullptr);
+  host.setAnnouncer(nullptr);
   // A stop signal decides the status, even when it came too late to
   // interrupt the program (the builder had already begun writing its file).
   if (const int signal = host.stopSignal(); signal != 0) status = pc::kExitBySignal + signal;

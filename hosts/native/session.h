@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/core/announcer.h"
 #include "hosts/native/options.h"
 #include "hosts/native/recorder.h"
 #include "hosts/native/session_host.h"
+#include "hosts/native/speech.h"
 #include "platform/program.h"
 
 namespace host {
@@ -43,12 +45,43 @@ class LogFile : public pc::EventLog {
   FaultReport report_;
 };
 
+// Where the announcements go (--describe, --speak): lines on standard
+// output or in a file, each written out as it is said, and speech. A line
+// that cannot be written is a fault of the host, said once; the program
+// goes on.
+class AnnouncementOutput {
+ public:
+  AnnouncementOutput() = default;
+  ~AnnouncementOutput();
+  AnnouncementOutput(const AnnouncementOutput&) = delete;
+  AnnouncementOutput& operator=(const AnnouncementOutput&) = delete;
+
+  // False with the fault when the file cannot be made or the speech
+  // service cannot be reached.
+  bool open(const HostOptions& options, const char* programName, std::string& error);
+  bool isOpen() const { return lines_ != nullptr || speaking_; }
+  void setFaultReport(FaultReport report) { report_ = std::move(report); }
+  void say(std::string_view line);
+  bool failed() const { return failed_; }
+
+ private:
+  std::FILE* lines_ = nullptr;
+  bool ownsLines_ = false;
+  std::string path_;
+  bool speaking_ = false;
+  Speech speech_;
+  bool failed_ = false;
+  FaultReport report_;
+};
+
 class Session {
  public:
   Session(const HostOptions& options, const pc::Program& program);
 
   const HostOptions& options() const { return options_; }
   const pc::Program& program() const { return program_; }
+  // The program's facts for the announcements (--describe, --speak).
+  void setFacts(FactsOf facts) { facts_ = facts; }
 
   // Opens the log and the recording the options ask for; false after
   // reporting the fault.
@@ -68,6 +101,8 @@ class Session {
   const pc::Program& program_;
   LogFile log_;
   GifRecorder recorder_;
+  FactsOf facts_ = nullptr;
+  AnnouncementOutput announcements_;
 };
 
 }  // namespace host

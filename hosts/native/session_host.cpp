@@ -10,6 +10,7 @@ int SessionHost::takePicture(const pc::Pc& pc, Band (&bands)[kMostBands]) {
 
 int SessionHost::observeWaitPoint(const pc::Pc& pc, Band (&bands)[kMostBands], bool shown) {
   if (observer_ != nullptr) observer_->atWaitPoint(pc.screen(), pc.ticksElapsed());
+  if (announcer_ != nullptr) announcer_->observe(pc.screen(), pc.ticksElapsed());
   if (!shown && pictureWatcher_ == nullptr) return 0;
   return takePicture(pc, bands);
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/core/announcer.h"
 #include "hosts/core/picture.h"
 #include "platform/pc.h"
 
@@ -36,6 +37,9 @@ class SessionHost : public pc::Host {
   void setLog(pc::EventLog* log) { log_ = log; }
   void setObserver(ScreenObserver* observer) { observer_ = observer; }
   void setPictureWatcher(PictureWatcher* watcher) { pictureWatcher_ = watcher; }
+  // Sees the screen and the program's facts at every wait point and hears
+  // the beeps, to say what changed (--describe, --speak).
+  void setAnnouncer(Announcer* announcer) { announcer_ = announcer; }
   // Where the number of a stop signal that came is found (0 while none has;
   // see stop_signals.h).
   void setStopSignal(const std::atomic<int>* signal) { stopSignal_ = signal; }
@@ -70,11 +74,17 @@ class SessionHost : public pc::Host {
   // Call at every wait point: after a stop signal the program ends there,
   // as it does when its window is closed, with 128 + the signal's number.
   void endOnStopSignal(pc::Pc& pc);
+  // Call when the program beeps.
+  void heardBeep() {
+    if (announcer_ != nullptr) announcer_->beeped();
+  }
+  Announcer* announcer() const { return announcer_; }
 
  private:
   pc::EventLog* log_ = nullptr;
   ScreenObserver* observer_ = nullptr;
   PictureWatcher* pictureWatcher_ = nullptr;
+  Announcer* announcer_ = nullptr;
   const std::atomic<int>* stopSignal_ = nullptr;
   PictureOnDisplay picture_;
 };

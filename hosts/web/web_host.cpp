@@ -1,5 +1,9 @@
 #include "hosts/web/web_host.h"
 
+#include <string>
+
+#include "hosts/core/screen_text.h"
+
 namespace host::web {
 
 namespace {
@@ -14,10 +18,12 @@ constexpr int kTicksBetweenBreaths = 1000;
 WebHost::WebHost(Page& page, Clock clock) : page_(page), clock_(clock) {}
 
 void WebHost::wait(pc::Pc& pc, pc::WaitFor what) {
+  pc_ = &pc;
   noticeClosedFiles(pc);
   Band bands[kMostBands];
   const int count = picture_.take(pc.screen(), bands);
   if (count > 0) page_.show(picture_.picture(), bands, count);
+  announcer_.observe(pc.screen(), pc.ticksElapsed());
   if (clock_ == Clock::real) {
     waitInRealTime(pc, what, tickClock_, keys_, *this);
   } else {
@@ -26,12 +32,33 @@ void WebHost::wait(pc::Pc& pc, pc::WaitFor what) {
 }
 
 void WebHost::showLastPicture(const pc::Screen& screen) {
+  announcer_.sayWaiting(screen);
+  pc_ = nullptr;
   Band bands[kMostBands];
   const int count = picture_.take(screen, bands);
   page_.show(picture_.picture(), bands, count);
 }
 
-void WebHost::beep(int frequencyHz, int ticks) { page_.beep(frequencyHz, ticks * kTickMs); }
+void WebHost::beep(int frequencyHz, int ticks) {
+  announcer_.beeped();
+  page_.beep(frequencyHz, ticks * kTickMs);
+}
+
+void WebHost::takeHostItems() {
+  for (auto item = input_.begin(); item != input_.end();) {
+    if (item->kind != PageInput::Kind::readAgain && item->kind != PageInput::Kind::text) {
+      ++item;
+      continue;
+    }
+    if (pc_ != nullptr && item->kind == PageInput::Kind::readAgain) announcer_.readAgain(pc_->screen());
+    if (pc_ != nullptr && item->kind == PageInput::Kind::text) {
+      std::string rows;
+      for (int row = 0; row < pc::kTextRows; ++row) rows += rowText(pc_->screen(), row) + "\n";
+      page_.screenText(rows);
+    }
+    item = input_.erase(item);
+  }
+}
 
 void WebHost::noticeClosedFiles(pc::Pc& pc) {
   const int open = pc.files().openCount();
@@ -45,6 +72,7 @@ void WebHost::endIfAsked(pc::Pc& pc) {
 
 void WebHost::takeInput(TypedKeys& keys) {
   page_.takeInput(input_);
+  takeHostItems();
   // Tick and snap requests are virtual time's; real time makes its own
   // ticks.
   for (const PageInput& item : input_) {
@@ -65,6 +93,9 @@ const ScriptItem* WebHost::next() {
     case PageInput::Kind::key: item_.kind = ScriptItem::Kind::key; break;
     case PageInput::Kind::ticks: item_.kind = ScriptItem::Kind::tick; break;
     case PageInput::Kind::snap: item_.kind = ScriptItem::Kind::snap; break;
+    // The host's own items never stay in input_ (takeHostItems).
+    case PageInput::Kind::readAgain:
+    case PageInput::Kind::text: item_.kind = ScriptItem::Kind::tick; item_.ticks = 0; return &item_;
   }
   item_.key = input.key;
   item_.ticks = input.ticks;
@@ -74,7 +105,9 @@ const ScriptItem* WebHost::next() {
 void WebHost::snapshot(pc::Pc& /*pc*/, const ScriptItem& /*item*/) { page_.snapshot(); }
 
 void WebHost::scriptRanOut(pc::Pc& /*pc*/) {
-  // Where a key script would have ended: idle until more input comes.
+  // Where a key script would have ended: idle until more input comes. What
+  // waits to be said waits too: the items that come next may be keys
+  // within the pause, as in a key script that goes on.
   ticksWithoutBreath_ = 0;
   page_.sleep(-1);
 }

@@ -20,6 +20,7 @@
 #include <deque>
 #include <string_view>
 
+#include "hosts/core/announcer.h"
 #include "hosts/core/clock.h"
 #include "hosts/core/picture.h"
 #include "hosts/core/real_time.h"
@@ -33,7 +34,9 @@ using pc::kTickMs;
 
 // One item of input from the page, in the order it came.
 struct PageInput {
-  enum class Kind { key, ticks, snap };
+  // readAgain and text are the host's own, never the program's: the
+  // screen's words said again, the screen's rows as text for the page.
+  enum class Kind { key, ticks, snap, readAgain, text };
   Kind kind = Kind::key;
   pc::Key key;         // key: the key pressed
   uint32_t ticks = 0;  // ticks (virtual time only): let this many ticks pass
@@ -70,6 +73,12 @@ class Page {
   // All open files have been closed: what was written may be saved.
   virtual void filesClosed() = 0;
   virtual void logEvent(std::string_view line) = 0;
+  // Announcements for a screen reader (hosts/core/announcer.h), one line
+  // each.
+  virtual void announce(std::string_view /*line*/) {}
+  // The screen's 25 rows as text, as snapshots have them, one a line: the
+  // page asked for them.
+  virtual void screenText(std::string_view /*rows*/) {}
 };
 
 class WebHost : public pc::Host, private RealTimePort, private VirtualTimePort, private ScriptSource {
@@ -81,12 +90,19 @@ class WebHost : public pc::Host, private RealTimePort, private VirtualTimePort, 
   void logEvent(std::string_view line) override { page_.logEvent(line); }
 
   Clock clock() const { return clock_; }
+  // The program's facts for the announcements (a composition root binds
+  // them); the page is told the announcements from the start.
+  void setFacts(FactsOf facts) { announcer_ = Announcer(facts, [this](std::string_view line) { page_.announce(line); }); }
   // The program has ended: the page is shown what changed since the last
   // wait point (nothing, maybe), once more.
   void showLastPicture(const pc::Screen& screen);
 
  private:
   void noticeClosedFiles(pc::Pc& pc);
+  // Takes the host's own items (read again, text) out of input_.
+  void takeHostItems();
+  // Real time: something waits to be said, so the ticks are heard.
+  bool listensToTicks() override { return announcer_.waiting(); }
 
   // Both clocks.
   void endIfAsked(pc::Pc& pc) override;
@@ -95,7 +111,10 @@ class WebHost : public pc::Host, private RealTimePort, private VirtualTimePort, 
   void takeInput(TypedKeys& keys) override;
   void sleep(pc::Pc& pc, std::optional<Milliseconds> deadline, TypedKeys& keys) override;
   // Virtual time: the page's items are the script.
-  void takeInput() override { page_.takeInput(input_); }
+  void takeInput() override {
+    page_.takeInput(input_);
+    takeHostItems();
+  }
   void snapshot(pc::Pc& pc, const ScriptItem& item) override;
   void scriptRanOut(pc::Pc& pc) override;
   void beforeTick() override;
@@ -104,6 +123,8 @@ class WebHost : public pc::Host, private RealTimePort, private VirtualTimePort, 
 
   Page& page_;
   Clock clock_;
+  Announcer announcer_{nullptr, [this](std::string_view line) { page_.announce(line); }};
+  pc::Pc* pc_ = nullptr;  // the PC at the wait point under way
   std::deque<PageInput> input_;
   PictureOnDisplay picture_;
   int openFiles_ = 0;

@@ -43,6 +43,7 @@ class WindowHost final : public SessionHost, private RealTimePort {
 
   void wait(pc::Pc& pc, pc::WaitFor what) override;
   void beep(int frequencyHz, int ticks) override {
+    heardBeep();
     if (!lost_) module_.beep(window_, frequencyHz, ticks * pc::kTickSeconds);
   }
   // After a failure its message stays on display until a key or a close.
@@ -54,6 +55,9 @@ class WindowHost final : public SessionHost, private RealTimePort {
   void takeInput(TypedKeys& keys) override { takeEvents(0, &keys); }
   void endIfAsked(pc::Pc& pc) override;
   void sleep(pc::Pc& pc, std::optional<Milliseconds> deadline, TypedKeys& keys) override;
+  bool listensToTicks() override { return announcer() != nullptr && announcer()->waiting(); }
+  // F12 came: the screen's words are said again.
+  void readAgainIfAsked(const pc::Screen& screen);
 
   // Shows the picture's changed bands, or all of it after the window lost
   // its picture.
@@ -73,6 +77,7 @@ class WindowHost final : public SessionHost, private RealTimePort {
   bool closed_ = false;
   bool lost_ = false;
   bool keyPressed_ = false;
+  bool readAgain_ = false;
 };
 
 bool WindowHost::open(const HostOptions& options, std::string& error) {
@@ -131,7 +136,11 @@ void WindowHost::takeEvents(int timeoutMs, TypedKeys* keys) {
       switch (event.kind) {
         case TRAXEL_WINDOW_KEY:
           keyPressed_ = true;
-          if (keys != nullptr) keys->type({event.ch, event.scan}, event.repeat != 0);
+          if (event.ch == 0 && event.scan == pc::scan::f12) {
+            readAgain_ = readAgain_ || event.repeat == 0;
+          } else if (keys != nullptr) {
+            keys->type({event.ch, event.scan}, event.repeat != 0);
+          }
           break;
         case TRAXEL_WINDOW_TEXT:
           keyPressed_ = true;
@@ -153,7 +162,14 @@ void WindowHost::wait(pc::Pc& pc, pc::WaitFor what) {
   Band bands[kMostBands];
   const int count = observeWaitPoint(pc, bands, true);
   show(pc.screen(), bands, count);
+  readAgainIfAsked(pc.screen());
   waitInRealTime(pc, what, clock_, keys_, *this);
+}
+
+void WindowHost::readAgainIfAsked(const pc::Screen& screen) {
+  if (!readAgain_) return;
+  readAgain_ = false;
+  if (announcer() != nullptr) announcer()->readAgain(screen);
 }
 
 void WindowHost::endIfAsked(pc::Pc& pc) {
@@ -179,6 +195,7 @@ void WindowHost::sleep(pc::Pc& pc, std::optional<Milliseconds> deadline, TypedKe
     timeoutMs = left <= 0 ? 0 : static_cast<int>(std::min(left, 60000.0));
   }
   takeEvents(timeoutMs, &keys);
+  readAgainIfAsked(pc.screen());
 }
 
 void WindowHost::programEnded(pc::Pc& pc, int status) {

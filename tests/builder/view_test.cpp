@@ -114,21 +114,23 @@ TEST(BuilderView, TrainsPlacedAndWhyAKeyDidNothing) {
     Placement placement;
     int train1Column;  // 0: train 1 not placed
     int train2Column;
+    int trainKeys;  // every train key counts, one that did nothing too
   };
   const Case cases[] = {
       // Train 1 (4 cars, 3 cells) on the line; its own cells are taken now,
       // so its key would do nothing there again.
-      {"Placed", "1", 1, Placement::noRoom, 1, 0},
-      {"NothingYet", "", 0, Placement::fits, 0, 0},
+      {"Placed", "1", 1, Placement::noRoom, 1, 0, 1},
+      {"NothingYet", "", 0, Placement::fits, 0, 0, 0},
       // Train 5 needs 8 cells; from cell 5 there are 6 links east and 4 west.
-      {"NoRoom", "<Right><Right><Right><Right>5", 5, Placement::noRoom, 0, 0},
-      {"NoTrack", "<Down>2", 2, Placement::noTrack, 0, 0},
+      {"NoRoom", "<Right><Right><Right><Right>5", 5, Placement::noRoom, 0, 0, 1},
+      {"NoTrack", "<Down>2", 2, Placement::noTrack, 0, 0, 1},
+      {"NoTrackTwice", "<Down>22", 2, Placement::noTrack, 0, 0, 2},
       // The selected train's key would move it to the cursor's cell.
-      {"FitsAtTheCursor", "1<Right><Right><Right>", 1, Placement::fits, 1, 0},
-      {"MovedOn", "1<Right><Right><Right>1", 1, Placement::noRoom, 4, 0},
+      {"FitsAtTheCursor", "1<Right><Right><Right>", 1, Placement::fits, 1, 0, 1},
+      {"MovedOn", "1<Right><Right><Right>1", 1, Placement::noRoom, 4, 0, 2},
       // Train 2's five cars take cells 1 to 4.
-      {"TwoTrains", "2<Right><Right><Right><Right>1", 1, Placement::noRoom, 5, 1},
-      {"StartedOver", "12<Esc>", 2, Placement::fits, 0, 0},
+      {"TwoTrains", "2<Right><Right><Right><Right>1", 1, Placement::noRoom, 5, 1, 2},
+      {"StartedOver", "12<Esc>", 2, Placement::fits, 0, 0, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,6 +139,7 @@ TEST(BuilderView, TrainsPlacedAndWhyAKeyDidNothing) {
     const View v = stop.view();
     ASSERT_EQ(v.phase, Phase::placing);
     EXPECT_EQ(v.selectedTrain, c.selected);
+    EXPECT_EQ(v.trainKeys, c.trainKeys);
     if (c.selected != 0) {
       EXPECT_EQ(v.selectedPlacement, c.placement);
     }

@@ -41,6 +41,34 @@ expect 2 'scale' -- --scale 0
 expect 2 'line 1, column 3: unknown token <Bogus>' -- --keys "$work/bad.keys"
 expect 2 "line 2, column 1: '<' without its '>'" -- --keys "$work/open.keys"
 expect 2 'cannot read key script' -- --keys "$work/missing.keys"
+expect 2 'describe given twice' -- --describe --describe --help
+expect 2 'describe= needs a file' -- --describe= --help
+expect 2 'named for two outputs' -- --describe "$work/same.txt" --log "$work/same.txt" --help
+expect 2 "cannot open describe file '$work/no/such/said.txt'" -- --describe "$work/no/such/said.txt" --keys /dev/null
+expect 0 '--describe \[FILE\]' -- --help
+expect 0 '--speak ' -- --help
+# A reader that has gone (--describe | head) is a fault said once, not a
+# signal that ends the program: its standard output here is a pipe whose
+# reader has closed it before the program starts.
+printf '<tick 5>Q' > "$work/quit.keys"
+mkfifo "$work/pipe"
+exec 7<>"$work/pipe" 8>"$work/pipe"
+exec 7<&-
+"$program" --keys "$work/quit.keys" --describe >&8 2>"$work/pipe.err"
+status=$?
+exec 8>&-
+if [ "$status" != 2 ] && [ "$status" != 3 ]; then
+  echo "FAIL: --describe to a pipe with no reader -> status $status, wanted 2 (or 3 where Q is no key of the program)"
+  failures=$((failures + 1))
+elif ! grep -q 'cannot write the description to standard output' "$work/pipe.err" || [ "$(wc -l < "$work/pipe.err")" -gt 2 ]; then
+  echo "FAIL: --describe to a pipe with no reader -> $(cat "$work/pipe.err")"
+  failures=$((failures + 1))
+fi
+# Without speech-dispatcher's library --speak is one clear line and status 2
+# (where the library is installed the service may answer: not checked here).
+if ! ldconfig -p 2>/dev/null | grep -q 'libspeechd\.so\.2'; then
+  expect 2 'speak needs speech-dispatcher' -- --speak --keys /dev/null
+fi
 mkdir "$work/folder.keys"
 expect 2 "cannot read key script '$work/folder.keys'" -- --keys "$work/folder.keys"
 

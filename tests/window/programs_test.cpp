@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <fstream>
 #include <thread>
 
@@ -151,6 +152,39 @@ TEST_F(ProgramWindow, ClosingTheRunnerWhileTrainsRunIsQ) {
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log[log.size() - 2], "window closed");
   EXPECT_EQ(log.back(), "exit 0");
+}
+
+// With --describe the window says the menu once the program waits (the
+// pause counted in ticks that the window lets pass for it), the route
+// loaded and its switch thrown; F12 says the screen again, and never
+// reaches the program.
+TEST_F(ProgramWindow, RunnerDescribesWhatItShowsAndF12ReadsItAgain) {
+  fs::copy_file(fs::path(TRAXEL_DEMO_ROUTES_DIR) / "FIGURE8.RR", dir_ / "FIGURE8.RR");
+  const fs::path said = dir_ / "said.txt";
+  ASSERT_TRUE(startWindow({kRunner, "--describe", said.string()}, kRunnerTitle));
+  const auto count = [](const std::string& text, const std::string& line) {
+    size_t n = 0;
+    for (const std::string& each : window_testing::lines(text)) n += each == line ? 1 : 0;
+    return n;
+  };
+  ASSERT_TRUE(waitForFile(said, [&](const std::string& text) { return count(text, "Press \"Q\" key to quit") == 1; }));
+  ASSERT_TRUE(display_->keys({"shift+r"}));
+  ASSERT_TRUE(display_->type("FIGURE8"));
+  ASSERT_TRUE(display_->keys({"Return"}));
+  const std::string route = "Route FIGURE8: trains 1, 2; switches A, B";
+  ASSERT_TRUE(waitForFile(said, [&](const std::string& text) { return count(text, route) == 1; }));
+  ASSERT_TRUE(display_->keys({"shift+a"}));
+  ASSERT_TRUE(waitForFile(said, [&](const std::string& text) { return count(text, "Switch A set to the right") == 1; }));
+  ASSERT_TRUE(display_->keys({"F12"}));
+  ASSERT_TRUE(waitForFile(said, [&](const std::string& text) { return count(text, route) == 2; }));
+  ASSERT_TRUE(display_->keys({"Escape", "shift+q"}));
+  EXPECT_EQ(waitForEnd(), 0);
+  const std::vector<std::string> all = window_testing::lines(testing_support::readFile(said));
+  // Read again: the route, its switches as they are set, its trains' speeds.
+  const std::vector<std::string> again = {route, "Switch A set to the right", "Switch B set to the left",
+                                          "Train 1 speed 0", "Train 2 speed 0"};
+  const auto at = std::search(all.begin(), all.end(), again.begin(), again.end());
+  EXPECT_NE(at, all.end()) << testing_support::readFile(said);
 }
 
 }  // namespace

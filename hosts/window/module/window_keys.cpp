@@ -42,6 +42,7 @@ std::optional<pc::Key> keyForScancode(SDL_Scancode scancode, Uint16 modifiers) {
     return functionKey(scancode - SDL_SCANCODE_F1 + 1, modifiers);
   }
   switch (scancode) {
+    case SDL_SCANCODE_F12: return pc::Key{0, pc::scan::f12};  // the host's own: never typed into the PC
     case SDL_SCANCODE_ESCAPE: return pc::kEsc;
     case SDL_SCANCODE_RETURN:
     case SDL_SCANCODE_KP_ENTER: return pc::kEnter;
