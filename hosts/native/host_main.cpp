@@ -1,5 +1,7 @@
 #include "hosts/native/host_main.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 
 #include "hosts/headless/headless.h"
 #include "hosts/native/home.h"
+#include "hosts/native/open_link.h"
 #include "hosts/native/options.h"
 #include "hosts/native/session.h"
 #include "hosts/native/stop_signals.h"
@@ -33,7 +36,56 @@ bool useHomeRouteFolder(const char* argv0, HostOptions& options, std::string& fa
   return true;
 }
 
-int runHost(int argc, const char* const* argv, const pc::Program& program, TraxelWindowInterfaceOf windowModule) {
+// The person's answer on the terminal to a clash of names; without a
+// terminal (a menu entry) both files are kept.
+ClashAnswer askOnTerminal(const std::string& question) {
+  if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDERR_FILENO) == 0) return ClashAnswer::keepBoth;
+  std::fprintf(stderr, "%s\n[r] replace it, [k] keep both, [n] store nothing: ", question.c_str());
+  std::fflush(stderr);
+  char line[64] = "";
+  if (std::fgets(line, sizeof line, stdin) == nullptr) return ClashAnswer::storeNothing;
+  switch (line[0]) {
+    case 'r': case 'R': return ClashAnswer::replace;
+    case 'k': case 'K': return ClashAnswer::keepBoth;
+    default: return ClashAnswer::storeNothing;
+  }
+}
+
+// --open LINK: the link read as the page reads it and its route file
+// stored on the current drive; the keys that load it, for the window.
+// False when the program is not to start (said why; status set).
+bool openLink(const pc::Program& program, const HostOptions& options, const SharedRoutes* shared, std::string& keys,
+              int& status) {
+  status = pc::kExitHostFault;
+  if (shared == nullptr) {
+    std::fprintf(stderr, "%s: --open is not offered by this program\n", program.name);
+    return false;
+  }
+  SharedRoute route;
+  std::string why;
+  if (!readShareLink(options.openLink, shared->rules, route, why)) {
+    std::fprintf(stderr, "%s: The link cannot be opened: %s. Nothing has been stored.\n", program.name, why.c_str());
+    return false;
+  }
+  const std::string folder = options.drives.directory[0].empty() ? "." : options.drives.directory[0];
+  StoredRoute stored;
+  std::string error;
+  const auto ask = [&](const std::string& question) {
+    return options.yes ? ClashAnswer::replace : askOnTerminal(question);
+  };
+  if (!storeSharedRoute(folder, route, ask, stored, error)) {
+    std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
+    return false;
+  }
+  std::fprintf(stderr, "%s: %s\n", program.name, stored.said.c_str());
+  status = pc::kExitNormal;
+  if (stored.name.empty() || shared->keysToLoad == nullptr) return false;
+  if (options.keysFile.empty()) keys = shared->keysToLoad(std::string_view(stored.name).substr(0, stored.name.rfind('.')));
+  return true;
+}
+
+int runHost(int argc, const char* const* argv, const pc::Program& program, const SharedRoutes* shared,
+            TraxelWindowInterfaceOf windowModule) {
   HostOptions options;
   std::string fault;
   if (!parseHostOptions(argc, argv, options, fault)) {
@@ -52,8 +104,17 @@ int runHost(int argc, const char* const* argv, const pc::Program& program, Traxe
     std::fprintf(stderr, "%s: %s\n", program.name, fault.c_str());
     return pc::kExitHostFault;
   }
+  std::string keysToLoad;
+  if (!options.openLink.empty()) {
+    int status = 0;
+    if (!openLink(program, options, shared, keysToLoad, status)) return status;
+  }
   StopSignals::catchThem();
   Session session(options, program);
+  if (!keysToLoad.empty() && !session.typeAtStart(keysToLoad, fault)) {
+    session.report(fault);
+    return pc::kExitHostFault;
+  }
   if (!options.keysFile.empty()) return runHeadless(session);
   // Before the window's libraries start threads of their own, so that they
   // leave the stop signals to the one thread that takes them.
@@ -64,6 +125,12 @@ int runHost(int argc, const char* const* argv, const pc::Program& program, Traxe
 }  // namespace
 
 int hostMain(int argc, const char* const* argv, const pc::Program& program, TraxelWindowInterfaceOf windowModule) {
+  return hostMain(argc, argv, program, SharedRoutes{}, windowModule);
+}
+
+int hostMain(int argc, const char* const* argv, const pc::Program& program, const SharedRoutes& shared,
+             TraxelWindowInterfaceOf windowModule) {
+  const SharedRoutes* offered = shared.rules.check != nullptr ? &shared : nullptr;
   // A file-size limit (ulimit -f) shows as a write that fails (EFBIG),
   // which the file services report as a full disk, and the log and the
   // recording as a file that cannot be written, instead of a signal that
@@ -71,7 +138,7 @@ int hostMain(int argc, const char* const* argv, const pc::Program& program, Trax
   std::signal(SIGXFSZ, SIG_IGN);
   // Nothing the host's limits cause ends the program by an exception.
   try {
-    return runHost(argc, argv, program, windowModule);
+    return runHost(argc, argv, program, offered, windowModule);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", program.name);
   } catch (const std::exception& fault) {

@@ -18,6 +18,12 @@ struct HostOptions {
   bool fullscreen = false;
   std::string logFile;     // --log FILE
   std::string recordFile;  // --record FILE.gif
+  // Runs that travel: --save-keys FILE writes the run's keys as a key
+  // script; --open LINK takes a share link; --yes replaces a route file of
+  // the link's name.
+  std::string saveKeysFile;
+  std::string openLink;
+  bool yes = false;
   bool help = false;
   bool version = false;
 };

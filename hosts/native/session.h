@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "hosts/core/key_script.h"
 #include "hosts/native/options.h"
 #include "hosts/native/recorder.h"
 #include "hosts/native/session_host.h"
@@ -60,14 +61,24 @@ class Session {
   // the program would have ended normally or at the end of its key script.
   int run(SessionHost& host);
 
+  // Keys typed as the window opens, before the person's (a key script's
+  // keys: --open's that load a route); false when the script is wrong.
+  bool typeAtStart(const std::string& script, std::string& error);
+
   // Says one line on standard error, after the program's name.
   void report(std::string_view message) const;
 
  private:
   const HostOptions& options_;
   const pc::Program& program_;
+  // --save-keys: writes the run's keys, whole, once the program has ended;
+  // false after saying why it could not.
+  bool saveKeys(uint64_t endTick);
+
   LogFile log_;
   GifRecorder recorder_;
+  RunKeys runKeys_;
+  KeyScript startKeys_;
 };
 
 }  // namespace host

@@ -48,6 +48,12 @@ class WindowHost final : public SessionHost, private RealTimePort {
   // After a failure its message stays on display until a key or a close.
   void programEnded(pc::Pc& pc, int status) override;
   void wake() override { module_.wake(window_); }
+  void recordKeys(RunKeys* run) override { keys_.recordInto(run); }
+  void typeAtStart(const KeyScript& keys) override {
+    for (const ScriptItem& item : keys) {
+      if (item.kind == ScriptItem::Kind::key) keys_.type(item.key, false);
+    }
+  }
 
  private:
   Milliseconds now() override { return SteadyClock::now().time_since_epoch(); }
