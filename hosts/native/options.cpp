@@ -15,7 +15,10 @@ bool travelOption(std::string_view arg, const std::function<bool(std::string&)>&
   if (arg == "--save-keys") {
     if (!value(options.saveKeysFile) || options.saveKeysFile.empty()) fault = "--save-keys needs a file";
   } else if (arg == "--open") {
-    if (!value(options.openLink) || options.openLink.empty()) fault = "--open needs a share link";
+    // Last and without a link, as a menu entry's "--open %u" is when the
+    // desktop hands it none: nothing to open.
+    if (!value(options.openLink)) return true;
+    if (options.openLink.empty()) fault = "--open needs a share link";
   } else if (arg == "--yes") {
     options.yes = true;
   } else {

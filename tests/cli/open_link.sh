@@ -73,7 +73,7 @@ cmp -s "$work/data/traxel/fig-8.rr" "$routes/FIGURE8.RR" || fail "not stored in 
 # The options' faults.
 mkdir "$work/f"
 run "$work/f" 2 "$runner" --yes
-run "$work/f" 2 "$runner" --open
+run "$work/f" 0 "$runner" --keys "$work/quit.keys" --open  # a menu entry's --open %u without a link
 run "$work/f" 2 "$runner" --open ''
 run "$work/f" 2 "$runner" --save-keys "$work/f/run.keys" --keys "$work/quit.keys"
 run "$work/f" 2 "$runner" --save-keys "$work/f/x" --log "$work/f/x"
