@@ -350,6 +350,8 @@ async function start(program, keys = []) {
     if (saved) {
       // The runner's own keys: R, the name, Enter.
       showChoice(`Saved as ${saved}.`, { label: 'Run it', name: `Run ${saved}`, run: () => start('runner', ['R', ...baseOf(saved), 'Enter']) });
+    } else if (program === 'runner') {
+      showChoice(`${name} has ended.`, runToSave(lastView));
     } else {
       showChoice(`${name} has ended.`);
     }
@@ -359,6 +361,32 @@ async function start(program, keys = []) {
   const why = pcPage.endMessage ? `: ${pcPage.endMessage}` : '';
   setStatus(`${name} ended with status ${status}${why}. Tap the screen or press a key to go back.`);
   pcPage.settle();
+}
+
+// ---- Runs saved as key scripts --------------------------------------------------
+
+// "Save this run": the keys of the runner's run as a key script, each after
+// the <tick N> that brings it to the tick it was taken at, which the
+// headless runner plays back exactly (runner --keys FILE, beside the same
+// route files). Named after the route last loaded.
+function runToSave(view) {
+  const script = pc.runKeys();
+  if (!script.trim()) return null;
+  const file = `${(view.route || 'RUN').trim() || 'RUN'}.keys`;
+  return {
+    label: 'Save this run',
+    name: `Save this run as ${file}`,
+    run: () => {
+      const url = URL.createObjectURL(new Blob([script], { type: 'text/plain' }));
+      const link = element('a');
+      link.href = url;
+      link.download = file;
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 10000);
+    },
+  };
 }
 
 // The route file the builder wrote when it ended by itself: from placing

@@ -56,6 +56,10 @@ export function run(program, virtualClock) {
   return pc.ccall('traxel_run', 'number', ['number', 'number'], [program, virtualClock ? 1 : 0], { async: true });
 }
 
+// The keys of the last run as a key script that the headless program plays
+// back exactly (--keys).
+export function runKeys() { return pc.ccall('traxel_run_keys', 'string', [], []); }
+
 // The largest route file the runner reads, in bytes.
 export function largestRoute() { return pc.ccall('traxel_route_largest', 'number', [], []); }
 

@@ -333,6 +333,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* traxel_key_table() {
   return table.c_str();
 }
 
+// The keys of the last run, as a key script (hosts/core/run_keys.h).
+host::RunKeys& lastRun() {
+  static host::RunKeys run;
+  return run;
+}
+
+// The last run's keys as a key script that the headless program plays back
+// exactly (--keys): the page's "Save this run".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* traxel_run_keys() { return lastRun().script().c_str(); }
+
 // program: 0 the builder, 1 the runner. virtualClock: 0 real time, 1
 // virtual time. Drives map to the page's current directory.
 extern "C" EMSCRIPTEN_KEEPALIVE int traxel_run(int program, int virtualClock) {
@@ -342,7 +352,11 @@ extern "C" EMSCRIPTEN_KEEPALIVE int traxel_run(int program, int virtualClock) {
                                                   : host::web::Clock::real);
   auto machine = std::make_unique<pc::Pc>(host);
   page.setMachine(machine.get());
+  lastRun() = host::RunKeys{};
+  host.recordKeys(&lastRun());
   const int status = pc::runProgram(*machine, *kPrograms[static_cast<int>(number)]);
+  host.recordKeys(nullptr);
+  lastRun().ended(machine->ticksElapsed());
   page.setMachine(nullptr);
   host.showLastPicture(machine->screen());
   traxel_page_ended(status, machine->exitMessage().c_str());

@@ -81,6 +81,12 @@ class WebHost : public pc::Host, private RealTimePort, private VirtualTimePort, 
   void logEvent(std::string_view line) override { page_.logEvent(line); }
 
   Clock clock() const { return clock_; }
+  // The keys the PC's buffer takes go into run too, as a key script (the
+  // page's "Save this run"); null: stop.
+  void recordKeys(RunKeys* run) {
+    keys_.recordInto(run);
+    script_.recordInto(run);
+  }
   // The program has ended: the page is shown what changed since the last
   // wait point (nothing, maybe), once more.
   void showLastPicture(const pc::Screen& screen);
