@@ -51,17 +51,74 @@ ClashAnswer askOnTerminal(const std::string& question) {
   }
 }
 
+// A replay link's run, kept beside its route as BASE.keys (BASE the route's
+// name as stored, or the link's when nothing was stored): the key script
+// that `--keys BASE.keys` plays back headless. A different file of that name
+// is kept, and the run then is not; false when it cannot be written.
+bool storeRun(const pc::Program& program, const std::string& folder, const SharedRoute& route,
+              const StoredRoute& stored) {
+  const std::string& routeName = stored.name.empty() ? route.name : stored.name;
+  SharedRoute run;
+  run.name = routeName.substr(0, routeName.rfind('.')) + ".keys";
+  run.data.assign(route.run.begin(), route.run.end());
+  StoredRoute kept;
+  std::string error;
+  const auto keepOld = [](const std::string&) { return ClashAnswer::storeNothing; };
+  if (!storeSharedRoute(folder, run, keepOld, kept, error)) {
+    std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
+    return false;
+  }
+  if (kept.name.empty()) {
+    std::fprintf(stderr, "%s: a different %s is already in %s; the run is not kept\n", program.name, run.name.c_str(),
+                 folder.c_str());
+  } else if (kept.written) {
+    std::fprintf(stderr, "%s: the run is kept as %s\n", program.name, kept.name.c_str());
+  }
+  return true;
+}
+
+// A folder of its own for a run to play in: the link's route file alone,
+// under the name the run loads it by, so that a different file of that
+// name in the route folder never stands in for it. Removed when it ends.
+class RunFolder {
+ public:
+  RunFolder() = default;
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  ~RunFolder() {
+    if (path_.empty()) return;
+    ::unlink((path_ + "/" + file_).c_str());
+    ::rmdir(path_.c_str());
+  }
+  bool make(const SharedRoute& route, std::string& error) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/traxel-run.XXXXXX";
+    if (::mkdtemp(path.data()) == nullptr) {
+      error = "cannot make a folder for the run";
+      return false;
+    }
+    path_ = path;
+    file_ = route.name;
+    StoredRoute stored;
+    return storeSharedRoute(path_, route, nullptr, stored, error);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string file_;
+};
+
 // --open LINK: the link read as the page reads it and its route file
 // stored on the current drive; the keys that load it, for the window.
 // False when the program is not to start (said why; status set).
 bool openLink(const pc::Program& program, const HostOptions& options, const SharedRoutes* shared, std::string& keys,
-              int& status) {
+              SharedRoute& route, int& status) {
   status = pc::kExitHostFault;
   if (shared == nullptr) {
     std::fprintf(stderr, "%s: --open is not offered by this program\n", program.name);
     return false;
   }
-  SharedRoute route;
   std::string why;
   if (!readShareLink(options.openLink, shared->rules, route, why)) {
     std::fprintf(stderr, "%s: The link cannot be opened: %s. Nothing has been stored.\n", program.name, why.c_str());
@@ -79,7 +136,11 @@ bool openLink(const pc::Program& program, const HostOptions& options, const Shar
   }
   std::fprintf(stderr, "%s: %s\n", program.name, stored.said.c_str());
   status = pc::kExitNormal;
-  if (stored.name.empty() || shared->keysToLoad == nullptr) return false;
+  if (!route.run.empty() && !storeRun(program, folder, route, stored)) status = pc::kExitHostFault;
+  if (shared->keysToLoad == nullptr) return false;
+  // A run is played whether or not its route was kept.
+  if (!route.run.empty()) return options.keysFile.empty();
+  if (stored.name.empty()) return false;
   if (options.keysFile.empty()) keys = shared->keysToLoad(std::string_view(stored.name).substr(0, stored.name.rfind('.')));
   return true;
 }
@@ -105,13 +166,27 @@ int runHost(int argc, const char* const* argv, const pc::Program& program, const
     return pc::kExitHostFault;
   }
   std::string keysToLoad;
+  SharedRoute opened;
+  RunFolder runFolder;
   if (!options.openLink.empty()) {
     int status = 0;
-    if (!openLink(program, options, shared, keysToLoad, status)) return status;
+    if (!openLink(program, options, shared, keysToLoad, opened, status)) return status;
+    if (!opened.run.empty()) {
+      if (!runFolder.make(opened, fault)) {
+        std::fprintf(stderr, "%s: %s\n", program.name, fault.c_str());
+        return pc::kExitHostFault;
+      }
+      options.drives.directory.fill(runFolder.path());
+    }
   }
   StopSignals::catchThem();
   Session session(options, program);
-  if (!keysToLoad.empty() && !session.typeAtStart(keysToLoad, fault)) {
+  if (!opened.run.empty()) {
+    if (!session.playRun(opened.run, fault)) {
+      session.report(fault);
+      return pc::kExitHostFault;
+    }
+  } else if (!keysToLoad.empty() && !session.typeAtStart(keysToLoad, fault)) {
     session.report(fault);
     return pc::kExitHostFault;
   }

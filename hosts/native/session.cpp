@@ -75,6 +75,7 @@ int Session::run(SessionHost& host) {
   StopSignals::wakeOnSignal(&host);
   if (!options_.saveKeysFile.empty()) host.recordKeys(&runKeys_);
   host.typeAtStart(startKeys_);
+  if (!run_.empty()) host.playRun(run_);
   pc::Pc machine(host, options_.drives);
   int status = pc::runProgram(machine, program_);
   host.recordKeys(nullptr);
@@ -102,6 +103,10 @@ int Session::run(SessionHost& host) {
 
 bool Session::typeAtStart(const std::string& script, std::string& error) {
   return parseKeyScript(script, startKeys_, error);
+}
+
+bool Session::playRun(const std::string& script, std::string& error) {
+  return parseKeyScript(script, run_, error);
 }
 
 bool Session::saveKeys(uint64_t endTick) {

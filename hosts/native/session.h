@@ -64,6 +64,10 @@ class Session {
   // Keys typed as the window opens, before the person's (a key script's
   // keys: --open's that load a route); false when the script is wrong.
   bool typeAtStart(const std::string& script, std::string& error);
+  // A run to play in the window in place of the person's keys (a replay
+  // link's): its keys go into the buffer by the rules of virtual time,
+  // with each tick let pass in real time; false when the script is wrong.
+  bool playRun(const std::string& script, std::string& error);
 
   // Says one line on standard error, after the program's name.
   void report(std::string_view message) const;
@@ -79,6 +83,7 @@ class Session {
   GifRecorder recorder_;
   RunKeys runKeys_;
   KeyScript startKeys_;
+  KeyScript run_;
 };
 
 }  // namespace host

@@ -57,6 +57,9 @@ class SessionHost : public pc::Host {
   // Keys typed before the person's, as the program starts (only a host
   // whose keys a person types takes them).
   virtual void typeAtStart(const KeyScript& /*keys*/) {}
+  // A run to play in place of the person's keys (only a host a person
+  // watches plays one).
+  virtual void playRun(const KeyScript& /*run*/) {}
 
   // The program has ended with this status; the PC is as it left it and its
   // picture taken. A host may keep its last picture up (the window, after

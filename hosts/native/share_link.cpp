@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 
+#include "hosts/core/key_script.h"
+
 namespace host {
 
 namespace {
@@ -112,6 +114,48 @@ const char* checkFault(int fault) {
 
 }  // namespace
 
+bool readRun(std::string_view text, std::string& run, std::string& why) {
+  if (text.empty()) {
+    why = "its run is empty";
+    return false;
+  }
+  if (pageLength(text) > largestData(kLongestRun)) {
+    why = "its run is longer than any run's link";
+    return false;
+  }
+  std::vector<uint8_t> packed;
+  if (!fromBase64Url(text, packed)) {
+    why = "its run has been cut or changed (it is not base64url)";
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  switch (gunzipAtMost(packed, kLongestRun, bytes)) {
+    case 0: break;
+    case 1:
+      why = "its run unpacks to more than " + withThousands(kLongestRun) + " bytes, more than any run a link carries";
+      return false;
+    default:
+      why = "its run is damaged (it does not unpack, or its checksum is wrong)";
+      return false;
+  }
+  run.assign(bytes.begin(), bytes.end());
+  KeyScript script;
+  std::string error;
+  bool keysAndTicks = parseKeyScript(run, script, error);
+  for (const ScriptItem& item : script) keysAndTicks = keysAndTicks && item.kind != ScriptItem::Kind::snap;
+  // Only the characters a key script names keys with: printable ASCII and
+  // line breaks.
+  const auto foreign = [](char c) {
+    const auto b = static_cast<uint8_t>(c);
+    return b >= 0x7F || (b < 0x20 && c != '\n' && c != '\r');
+  };
+  if (!keysAndTicks || std::any_of(run.begin(), run.end(), foreign)) {
+    why = "its run is not a key script of keys and ticks";
+    return false;
+  }
+  return true;
+}
+
 std::string withThousands(size_t n) {
   std::string digits = std::to_string(n);
   for (size_t at = digits.size(); at > 3;) {
@@ -209,7 +253,7 @@ bool readShareLink(std::string_view link, const RouteRules& rules, SharedRoute& 
     return false;
   }
   const size_t most = largestData(rules.largest);
-  if (fragment.size() > most + 200) {
+  if (fragment.size() > most + largestData(kLongestRun) + 200) {
     why = "it is far longer than any layout's link";
     return false;
   }
@@ -248,8 +292,11 @@ bool readShareLink(std::string_view link, const RouteRules& rules, SharedRoute& 
     why = std::string("it is not a route file the runner reads: ") + checkFault(fault);
     return false;
   }
+  std::string run;
+  if (std::string text; field(fragment, "run", text) && !readRun(text, run, why)) return false;
   route.name = std::move(name);
   route.data = std::move(data);
+  route.run = std::move(run);
   return true;
 }
 

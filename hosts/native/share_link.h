@@ -6,7 +6,8 @@
 // its length, the name, the data's alphabet, the size after unpacking
 // (never more than the largest route file the runner reads; nothing is
 // unpacked past it), gzip's checksum, and the records as the runner reads
-// them.
+// them. A replay link carries a run too, "&run=...", a key script of keys
+// and <tick N> (no <snap NAME>) compressed the same way, checked the same way.
 #pragma once
 
 #include <cstddef>
@@ -25,9 +26,13 @@ struct RouteRules {
   int (*check)(const uint8_t* bytes, size_t size) = nullptr;
 };
 
+// The longest run a link carries: its key script's text, in bytes.
+inline constexpr size_t kLongestRun = 65536;
+
 struct SharedRoute {
   std::string name;           // NAME.RR as the link gives it
   std::vector<uint8_t> data;  // the route file
+  std::string run;            // a replay link's run: a key script of keys and <tick N> ("" for none)
 };
 
 // The fragment of a link as a browser gives it (location.hash without its
@@ -42,6 +47,10 @@ bool isShareFragment(std::string_view fragment);
 // Reads the layout a link carries; false with what is wrong with it, in
 // the page's words ("its data is damaged (...)").
 bool readShareLink(std::string_view link, const RouteRules& rules, SharedRoute& route, std::string& why);
+
+// A link's run field (base64url of gzip): the key script, checked; false
+// with what is wrong with it.
+bool readRun(std::string_view text, std::string& run, std::string& why);
 
 // The bytes of base64url text, as the page decodes it; false when it is
 // not base64url.

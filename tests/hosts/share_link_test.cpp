@@ -23,7 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct LinkCase {
-  std::string what, link, stores, file, refused;
+  std::string what, link, stores, file, run, refused;
 };
 
 std::string fromBase64(const std::string& text) {
@@ -70,6 +70,7 @@ std::vector<LinkCase> shareLinkTable() {
     }
     if (key == "stores") item.stores = value;
     if (key == "file") item.file = fromBase64(value);
+    if (key == "run") item.run = fromBase64(value);
     if (key == "refused") item.refused = value;
   }
   flush();
@@ -94,6 +95,7 @@ TEST(ShareLink, EveryLinkOfTheTableIsReadAsThePageReadsIt) {
       ASSERT_TRUE(read) << why;
       EXPECT_EQ(route.name, c.stores);
       EXPECT_EQ(bytesOf(route.data), c.file);
+      EXPECT_EQ(route.run, c.run);
       // Stored byte for byte under the link's name.
       host::StoredRoute stored;
       std::string error;

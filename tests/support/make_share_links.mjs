@@ -4,7 +4,8 @@
 //   node tests/support/make_share_links.mjs ROUTE.RR > tests/support/share_links.txt
 // ROUTE.RR is a good route file (the demo route FIGURE8.RR). Each case is a
 // block of "key: value" lines: what, link, and either stores (the name)
-// with file (the route file stored, in plain base64) or refused (what the
+// with file (the route file stored, in plain base64) and, for a replay
+// link, run (the run's key script, in plain base64), or refused (what the
 // page says is wrong, after "The link cannot be opened: "). In a link,
 // {C*N} stands for N copies of the character C.
 import fs from 'node:fs';
@@ -32,9 +33,34 @@ const badSum = gz(route);
 badSum[badSum.length - 8] ^= 0x01;
 const junk = Buffer.concat([gz(route), Buffer.from('junk')]);
 const most = Math.ceil(((LARGEST + 1024) * 4) / 3);
+const LONGEST_RUN = 65536;
+const mostRun = Math.ceil(((LONGEST_RUN + 1024) * 4) / 3);
+
+// Replay links: the layout and a run on it.
+const RUN = 'RFIGURE8<Enter>\n<tick 3><F1><F1>\n<tick 12>A<lt>\n<tick 40><Esc>Q\n';
+const runLink = (run) => `${link('FIGURE8.RR', packed)}&run=${run}`;
+const packedRun = (text) => base64url(gz(Buffer.from(text, 'latin1')));
+const NOT_A_RUN = 'its run is not a key script of keys and ticks';
+const runFlipped = gz(Buffer.from(RUN));
+runFlipped[runFlipped.length - 8] ^= 0x01;
 
 const cases = [
   ['a layout', link('FIGURE8.RR', packed), { stores: 'FIGURE8.RR', file: route }],
+  ['a run with its layout', runLink(packedRun(RUN)), { stores: 'FIGURE8.RR', file: route, run: Buffer.from(RUN) }],
+  ['a run of a single hold', runLink(packedRun('<tick 1000000>')), { stores: 'FIGURE8.RR', file: route, run: Buffer.from('<tick 1000000>') }],
+  ['an empty run', runLink(''), { refused: 'its run is empty' }],
+  ['a run cut short', runLink(packedRun(RUN).slice(0, 12)), { refused: 'its run is damaged (it does not unpack, or its checksum is wrong)' }],
+  ['a bit flipped in the run\'s checksum', runLink(base64url(runFlipped)), { refused: 'its run is damaged (it does not unpack, or its checksum is wrong)' }],
+  ['a run outside base64url', runLink('abc*'), { refused: 'its run has been cut or changed (it is not base64url)' }],
+  ['a run that unpacks to 1 MB', runLink(base64url(gz(Buffer.alloc(1 << 20, 65)))),
+   { refused: `its run unpacks to more than ${LONGEST_RUN.toLocaleString('en')} bytes, more than any run a link carries` }],
+  ['a run longer than any run\'s link', runLink(`{A*${mostRun + 4}}`), { refused: 'its run is longer than any run\'s link' }],
+  ['a run that takes snapshots', runLink(packedRun('RFIGURE8<Enter><snap ../x>')), { refused: NOT_A_RUN }],
+  ['a run with an unknown token', runLink(packedRun('R<Bogus>')), { refused: NOT_A_RUN }],
+  ['a run with a < left open', runLink(packedRun('R<Enter\n>')), { refused: NOT_A_RUN }],
+  ['a run with a hold of none', runLink(packedRun('<tick 0>')), { refused: NOT_A_RUN }],
+  ['a run with a control character', runLink(packedRun('R\tX')), { refused: NOT_A_RUN }],
+  ['a run with a letter outside ASCII', runLink(packedRun('R\xe9')), { refused: NOT_A_RUN }],
   ['a name in lower case, escaped as an address escapes it', link('fig%2D8.rr', packed), { stores: 'fig-8.rr', file: route }],
   ['the data cut short', link('CUT.RR', packed.slice(0, 4 * Math.floor(packed.length / 8))), { refused: DAMAGED }],
   ['a bit flipped in the compressed data', link('FLIP.RR', base64url(flipped)), { refused: DAMAGED }],
@@ -74,6 +100,7 @@ let out = `# The one table of share links: made by ${path.basename(process.argv[
 for (const [what, address, result] of cases) {
   out += `\nwhat: ${what}\nlink: ${address}\n`;
   if (result.stores) out += `stores: ${result.stores}\nfile: ${result.file.toString('base64')}\n`;
+  if (result.run) out += `run: ${result.run.toString('base64')}\n`;
   else out += `refused: ${result.refused}\n`;
 }
 process.stdout.write(out);

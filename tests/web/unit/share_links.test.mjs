@@ -10,6 +10,7 @@ import path from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { LinkError, readLink } from '../../../web/link.js';
+import { programsKeyTable } from './programs_key_table.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const LARGEST = 57176;  // the runner's largest route file, as traxel_route_largest says
@@ -27,6 +28,7 @@ export function shareLinkTable() {
     if (!item.what) continue;
     item.link = item.link.replace(/\{(.)\*(\d+)\}/g, (_, c, n) => c.repeat(Number(n)));
     if (item.file) item.file = new Uint8Array(Buffer.from(item.file, 'base64'));
+    if (item.run) item.run = Buffer.from(item.run, 'base64').toString('latin1');
     cases.push(item);
   }
   return cases;
@@ -41,14 +43,15 @@ function runnerCheck(data) {
 
 test('the page reads every link of the table as the table says', async () => {
   const cases = shareLinkTable();
+  const keys = programsKeyTable();
   assert.ok(cases.filter((c) => c.stores).length >= 2 && cases.filter((c) => c.refused).length >= 20);
   for (const c of cases) {
     // The fragment as a browser gives it to the page.
     const fragment = new URL(c.link).hash.slice(1);
     let result;
     try {
-      const shared = await readLink(fragment, { largest: LARGEST, check: runnerCheck });
-      result = { stores: shared.name, file: shared.data };
+      const shared = await readLink(fragment, { largest: LARGEST, check: runnerCheck, keys });
+      result = { stores: shared.name, file: shared.data, run: shared.run };
     } catch (error) {
       assert.ok(error instanceof LinkError, `${c.what}: not a LinkError: ${error}`);
       result = { refused: error.message };
@@ -56,6 +59,8 @@ test('the page reads every link of the table as the table says', async () => {
     if (c.stores) {
       assert.equal(result.stores, c.stores, `${c.what}: ${result.refused}`);
       assert.deepEqual(result.file, c.file, c.what);
+      assert.equal(result.run ? result.run.text : undefined, c.run, c.what);
+      if (c.run) assert.ok(result.run.items.some((item) => item.tick) && result.run.items.length > 0, c.what);
     } else {
       assert.equal(result.refused, c.refused, c.what);
     }
