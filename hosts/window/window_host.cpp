@@ -182,10 +182,9 @@ void WindowHost::wait(pc::Pc& pc, pc::WaitFor what) {
 }
 
 void WindowHost::beforeTick() {
-  const Milliseconds now = SteadyClock::now().time_since_epoch();
-  if (!clock_.started()) clock_.start(now);
-  while (!closed_ && !lost_ && stopSignal() == 0 && !clock_.takeDueTick(SteadyClock::now().time_since_epoch())) {
-    const double left = std::ceil((clock_.nextDue() - SteadyClock::now().time_since_epoch()).count());
+  if (!clock_.started()) clock_.start(now());
+  while (!closed_ && !lost_ && stopSignal() == 0 && !clock_.takeDueTick(now())) {
+    const double left = std::ceil((clock_.nextDue() - now()).count());
     takeEvents(left <= 0 ? 0 : static_cast<int>(std::min(left, 60000.0)), nullptr);
   }
 }

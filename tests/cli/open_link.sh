@@ -70,6 +70,22 @@ mkdir "$work/e"
 run "$work/e" 0 env XDG_DATA_HOME="$work/data" HOME="$work/home" "$runner" --home --open "$lower" --keys "$work/quit.keys"
 cmp -s "$work/data/traxel/fig-8.rr" "$routes/FIGURE8.RR" || fail "not stored in the route folder: $(ls "$work/data/traxel")"
 
+# A replay link: the route and the run kept beside it as FIGURE8.keys, which
+# the headless runner plays to its end.
+run_link=$(link_of 'a run with its layout')
+mkdir "$work/g"
+run "$work/g" 0 "$runner" --open "$run_link" --keys "$work/quit.keys"
+cmp -s "$work/g/FIGURE8.RR" "$routes/FIGURE8.RR" || fail "the run's route was not stored"
+expected_run=$(sed -n "/^what: a run with its layout\$/,/^\$/{s/^run: //p}" "$table" | base64 -d)
+[ "$(cat "$work/g/FIGURE8.keys")" = "$expected_run" ] || fail "the run kept is not the link's: $(cat "$work/g/FIGURE8.keys")"
+grep -q 'the run is kept as FIGURE8.keys' <<<"$said" || fail "the kept run not said: $said"
+run "$work/g" 0 "$runner" --keys FIGURE8.keys
+# A different FIGURE8.keys is kept, and the run is not.
+printf 'Q' > "$work/g/FIGURE8.keys"
+run "$work/g" 0 "$runner" --open "$run_link" --keys "$work/quit.keys"
+[ "$(cat "$work/g/FIGURE8.keys")" = Q ] || fail "a different FIGURE8.keys was replaced"
+grep -q 'a different FIGURE8.keys is already in \.; the run is not kept' <<<"$said" || fail "not said: $said"
+
 # The options' faults.
 mkdir "$work/f"
 run "$work/f" 2 "$runner" --yes

@@ -112,4 +112,25 @@ TEST_F(RunsThatTravel, AShareLinkIsStoredAndLoadedInTheWindow) {
   EXPECT_EQ(testing_support::readFile(run).rfind("RFIGURE8<Enter>", 0), 0u) << testing_support::readFile(run);
 }
 
+TEST_F(RunsThatTravel, AReplayLinkPlaysItsRunInTheWindowAsTheHeadlessRunnerDoes) {
+  const std::string link = tableLink("a run with its layout");
+  ASSERT_FALSE(link.empty());
+  // A different FIGURE8.RR in the route folder never stands in for the link's.
+  { std::ofstream(dir_ / "FIGURE8.RR") << "the user's own"; }
+  const fs::path inWindow = dir_ / "window.gif";
+  ASSERT_TRUE(startWindow({kRunner, "--open", link, "--record", inWindow.string()}, kRunnerTitle));
+  // The run ends with Q: the runner ends by itself, no key of the person's.
+  EXPECT_EQ(waitForEnd(), 0) << testing_support::readFile(dir_ / "stderr.txt");
+  EXPECT_EQ(testing_support::readFile(dir_ / "FIGURE8.RR"), "the user's own");
+
+  const fs::path headless = dir_ / "headless";
+  copyDemoRoute("FIGURE8.RR", headless);
+  fs::copy_file(dir_ / "FIGURE82.keys", headless / "run.keys");
+  const fs::path replayed = headless / "replay.gif";
+  ASSERT_EQ(runHeadless(headless, headless / "run.keys", {"--record", replayed.string()}), 0);
+  const std::string window = testing_support::readFile(inWindow);
+  ASSERT_GT(window.size(), 1000u);
+  EXPECT_TRUE(window == testing_support::readFile(replayed)) << "the recordings differ";
+}
+
 }  // namespace
