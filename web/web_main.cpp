@@ -35,7 +35,7 @@
 
 // clang-format off
 EM_JS(double, traxel_page_now, (), {
-  return performance.now();
+  return Module.traxelPage.now();
 });
 // Copies at most capacity items, three words each: kind (0 key, 1 ticks,
 // 2 snap), code (character code + 256 x scan code, + 65536 for a key the
@@ -344,12 +344,13 @@ host::RunKeys& lastRun() {
 extern "C" EMSCRIPTEN_KEEPALIVE const char* traxel_run_keys() { return lastRun().script().c_str(); }
 
 // program: 0 the builder, 1 the runner. virtualClock: 0 real time, 1
-// virtual time. Drives map to the page's current directory.
+// virtual time, 2 virtual time paced by the page's clock (a run played). Drives map to the page's current directory.
 extern "C" EMSCRIPTEN_KEEPALIVE int traxel_run(int program, int virtualClock) {
   const ProgramNumber number = program == 0 ? ProgramNumber::builder : ProgramNumber::runner;
   BrowserPage page(number);
-  host::web::WebHost host(page, virtualClock != 0 ? host::web::Clock::virtualTime
-                                                  : host::web::Clock::real);
+  host::web::WebHost host(page, virtualClock == 2   ? host::web::Clock::paced
+                                : virtualClock != 0 ? host::web::Clock::virtualTime
+                                                    : host::web::Clock::real);
   auto machine = std::make_unique<pc::Pc>(host);
   page.setMachine(machine.get());
   lastRun() = host::RunKeys{};

@@ -42,7 +42,10 @@ struct PageInput {
   bool repeat = false;  // key: the keyboard repeats a key held down
 };
 
-enum class Clock { real, virtualTime };
+// paced: virtual time whose ticks pass when they fall due on the page's
+// clock (a run played back: what the headless host computes for the same
+// script, at the pace it was made; the page's clock may be paused or sped).
+enum class Clock { real, virtualTime, paced };
 
 // What the page does for the host. Everything here is called at wait points
 // only, from the program's one thread.
