@@ -186,10 +186,18 @@ describe('layouts shared by link', () => {
     assert.equal(await dialogTitle(p), 'A run shared with you');
     await p.getByRole('button', { name: 'Watch the run' }).click();
     await waitForState(p, 'running');
+    // Escape neither reaches the program nor ends the playing.
     await p.keyboard.press('Escape');
     await p.waitForFunction(() => window.traxel.events.some((line) => line === 'tick hooked'));
+    // Paused, the run waits; + doubles its speed.
+    await p.keyboard.press('Space');
+    assert.match(await p.textContent('#status'), /^Playing the run on WEBTEST\.RR \(paused\), 1× speed/);
+    await p.keyboard.press('+');
+    assert.match(await p.textContent('#status'), /^Playing the run on WEBTEST\.RR \(paused\), 2× speed/);
+    assert.equal(await p.evaluate(() => window.traxel.state), 'running');
+    await p.keyboard.press('Space');
     await p.evaluate(() => window.traxel.idle());
-    assert.match(await p.textContent('#status'), /^Playing the run on WEBTEST\.RR, 1× speed/);
+    assert.match(await p.textContent('#status'), /^Playing the run on WEBTEST\.RR, 2× speed/);
     const shown = Buffer.from(await p.evaluate(() => window.traxel.screenBits()), 'base64');
     if (!shown.equals(end)) {
       fs.writeFileSync(path.join(dir, 'end.page.pbm'), Buffer.concat([Buffer.from('P4\n640 200\n'), shown]));
