@@ -1,6 +1,17 @@
-// The builder program: the builder on the native hosts.
+// The builder program: the builder on the native hosts. A share link's
+// route file (--open) is checked by the runner's rules and stored.
 #include "apps/builder_facts.h"
 #include "builder/program.h"
+#include "common/route_check.h"
 #include "hosts/native/host_main.h"
 
-int main(int argc, char** argv) { return host::hostMain(argc, argv, builder::kProgram, nullptr, &builder::liveFacts); }
+namespace {
+
+int checkRoute(const uint8_t* bytes, size_t size) { return traxel::routeFileFault(bytes, size); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const host::SharedRoutes shared{{traxel::kLargestRouteBytes, &checkRoute}, nullptr};
+  return host::hostMain(argc, argv, builder::kProgram, shared, nullptr, &builder::liveFacts);
+}

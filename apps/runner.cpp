@@ -1,6 +1,23 @@
-// The runner program: the runner on the native hosts.
-#include "hosts/native/host_main.h"
+// The runner program: the runner on the native hosts. A share link's route
+// file (--open) is checked by the runner's own rules and loaded from the
+// menu as a person loads one: R, its name, Enter.
+#include <string>
+#include <string_view>
+
 #include "apps/runner_facts.h"
+#include "common/route_check.h"
+#include "hosts/native/host_main.h"
 #include "runner/program.h"
 
-int main(int argc, char** argv) { return host::hostMain(argc, argv, runner::kProgram, nullptr, &runner::liveFacts); }
+namespace {
+
+int checkRoute(const uint8_t* bytes, size_t size) { return traxel::routeFileFault(bytes, size); }
+
+std::string keysToLoad(std::string_view base) { return "R" + std::string(base) + "<Enter>"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const host::SharedRoutes shared{{traxel::kLargestRouteBytes, &checkRoute}, &keysToLoad};
+  return host::hostMain(argc, argv, runner::kProgram, shared, nullptr, &runner::liveFacts);
+}

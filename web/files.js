@@ -16,6 +16,7 @@ import { $ } from './dom.js';
 import { byName, isRouteName, routeExtension, sameName, baseOf } from './names.js';
 import { drawPicture } from './picture.js';
 import { DRIVE, checkRoute, files as pcFiles, routePicture } from './pc.js';
+import { ArchiveError, askToKeepStorage, filesOfZip, zipOf } from './keep.js';
 
 // The route files of the page. page: what the page tells them, { state()
 // (loading, choice, running, ended, broken), setStatus(text) (the bar's
@@ -203,7 +204,10 @@ export function createFiles(page) {
         }
       }
     }
-    if (failed.length < changed.length) tellOtherTabs();
+    if (failed.length < changed.length) {
+      tellOtherTabs();
+      if (opened) storedOwnLayout(changed.map(([name]) => name).filter((name) => !failed.includes(name)));
+    }
     if (failed.length > 0) reportUnkept(failed);
     return failed;
   }
@@ -538,11 +542,92 @@ export function createFiles(page) {
     else if (!database) message(`${stored} is here until the page is closed (this browser keeps no files for it).`);
   }
 
+  // ---- Many files at once, and storage that lasts ----------------------------------
+
+  const MAX_ARCHIVE_BYTES = 64 << 20;
+
+  // "Add route files": route files and zip archives of them (as Download all
+  // makes), all stored at once; what was refused is said by name.
+  async function uploadMany(chosen) {
+    if (chosen.length === 1 && !/\.zip$/i.test(chosen[0].name)) {
+      await upload(chosen[0]);
+      return;
+    }
+    const taken = [];
+    const refused = [];
+    for (const file of chosen) {
+      if (/\.zip$/i.test(file.name)) {
+        if (file.size > MAX_ARCHIVE_BYTES) {
+          refused.push(`${file.name} (too large)`);
+          continue;
+        }
+        try {
+          for (const [name, data] of await filesOfZip(new Uint8Array(await file.arrayBuffer()), MAX_UPLOAD_BYTES)) {
+            if (isRouteName(name)) taken.push([name, data]);
+            else refused.push(`${name} in ${file.name} (not a route file's name)`);
+          }
+        } catch (error) {
+          if (!(error instanceof ArchiveError)) throw error;
+          refused.push(`${file.name} (${error.message})`);
+        }
+      } else if (!isRouteName(file.name)) {
+        refused.push(`${file.name} (not a route file's name)`);
+      } else if (file.size > MAX_UPLOAD_BYTES) {
+        refused.push(`${file.name} (too large for a route file)`);
+      } else {
+        taken.push([file.name, new Uint8Array(await file.arrayBuffer())]);
+      }
+    }
+    const stored = taken.map(([name, data]) => write(name, data));
+    const failed = await save();
+    listRoutes();
+    const count = stored.length === 1 ? '1 route file' : `${stored.length} route files`;
+    let said = database ? `${count} stored in this browser` : `${count} here until the page is closed`;
+    if (stored.length > 0) said += `: ${stored.join(', ')}`;
+    said += '.';
+    if (refused.length > 0) said += ` Not added: ${refused.join('; ')}.`;
+    if (failed.length === 0) message(said);
+  }
+
   $('upload').addEventListener('change', (event) => {
-    const file = event.target.files[0];
+    const chosen = [...event.target.files];
     event.target.value = '';
-    if (file) upload(file);
+    if (chosen.length > 0) uploadMany(chosen);
   });
+
+  // "Download all": every route file in one zip archive.
+  $('download-all').addEventListener('click', () => {
+    const all = routeFiles().map((name) => [name, read(name)]);
+    const url = URL.createObjectURL(new Blob([zipOf(all)], { type: 'application/zip' }));
+    const link = document.createElement('a');
+    link.href = url;
+    link.download = 'traxel-routes.zip';
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(url), 10000);
+  });
+
+  // Once a person has stored a layout of their own (not a demo route as it
+  // came), the browser is asked to keep the page's storage, and the page
+  // says what it answered, with what to do where it may clear it.
+  const demoBytes = new Map();  // key -> a demo route's bytes as it came
+  let askedToKeep = false;
+  function storedOwnLayout(names) {
+    if (askedToKeep || !database) return;
+    if (!names.some((name) => !sameBytes(demoBytes.get(name.toUpperCase()), read(name)))) return;
+    askedToKeep = true;
+    askToKeepStorage().then((answer) => {
+      const note = $('storage-note');
+      note.textContent = answer === 'kept'
+        ? 'This browser has agreed to keep your layouts: it will not clear them to make room.'
+        : 'This browser may clear what this page stores when space runs short or after some weeks without ' +
+          'a visit. To keep your layouts, add this page to your home screen (Install, or Add to Home Screen), ' +
+          'or use Download all now and then.';
+      note.dataset.answer = answer;
+      note.hidden = false;
+    });
+  }
 
   if (channel) {
     channel.onmessage = () => {
@@ -570,6 +655,7 @@ export function createFiles(page) {
       await take();
       if (demos) {
         for (const [name, data] of demos) if (!storedName(name)) FS.writeFile(DRIVE + '/' + name, data);
+        for (const [name, data] of demos) demoBytes.set(name.toUpperCase(), data);
       }
       opened = true;
       if (database && demos) {

@@ -6,7 +6,9 @@
 // Reading a link checks it strictly: the link's length, the name (a DOS
 // name with the extension RR), the size before and after decompression
 // (never more than the largest route file the runner reads), and the
-// records as the runner reads them.
+// records as the runner reads them. A replay link carries a run too,
+// "&run=...": a key script of keys and <tick N> compressed the same way
+// (docs/share-links.md).
 import { isRouteName, routeExtension } from './names.js';
 
 const FORMAT = 'gzip';
@@ -39,8 +41,14 @@ async function compress(bytes) {
 // What is wrong with a link, in a person's words.
 export class LinkError extends Error {}
 
+// What inflate says of a route file's data.
+const ROUTE_WORDS = {
+  over: (limit) => `it unpacks to more than ${limit.toLocaleString('en')} bytes, more than any route file holds`,
+  damaged: 'its data is damaged (it does not unpack, or its checksum is wrong)',
+};
+
 // Decompresses at most limit bytes; more, or damaged data, is an error.
-async function inflate(bytes, limit) {
+async function inflate(bytes, limit, words = ROUTE_WORDS) {
   const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream(FORMAT)).getReader();
   const chunks = [];
   let total = 0;
@@ -51,14 +59,13 @@ async function inflate(bytes, limit) {
       total += value.length;
       if (total > limit) {
         reader.cancel().catch(() => {});
-        throw new LinkError(`it unpacks to more than ${limit.toLocaleString('en')} bytes, ` +
-                            'more than any route file holds');
+        throw new LinkError(words.over(limit));
       }
       chunks.push(value);
     }
   } catch (error) {
     if (error instanceof LinkError) throw error;
-    throw new LinkError('its data is damaged (it does not unpack, or its checksum is wrong)');
+    throw new LinkError(words.damaged);
   }
   const out = new Uint8Array(total);
   let at = 0;
@@ -82,19 +89,86 @@ const CHECK_FAULTS = {
 // and 5 bytes every 65,535 of stored blocks), with room to spare.
 export function largestData(largestRoute) { return Math.ceil(((largestRoute + 1024) * 4) / 3); }
 
-// The link to the route file name holding data, on the page at address.
-export async function linkFor(address, name, data) {
-  return `${address}#route=${encodeURIComponent(name)}&data=${toBase64Url(await compress(data))}`;
+// The link to the route file name holding data, on the page at address;
+// with run (a key script's text), a replay link that carries the run too.
+export async function linkFor(address, name, data, run = null) {
+  const runField = run === null ? '' : `&run=${toBase64Url(await compress(new TextEncoder().encode(run)))}`;
+  return `${address}#route=${encodeURIComponent(name)}&data=${toBase64Url(await compress(data))}${runField}`;
 }
 
-// The layout a link's fragment carries, checked: { name, data }. route:
-// the runner's side, { largest: the largest route file it reads, check(data):
-// 0 when it reads data as a route file, else the fault's number }. A
+// ---- Runs ------------------------------------------------------------------------
+
+// The longest run a link carries: its key script's text, in bytes.
+export const LONGEST_RUN = 65536;
+
+// The longest link the page makes or reads: the longest fragment, after
+// the address.
+export function longestFragment(largestRoute) { return largestData(largestRoute) + largestData(LONGEST_RUN) + 200; }
+
+// The items of a run, a key script of keys and <tick N> as the programs'
+// parser reads it ({ key: [character code, scan code] } or { tick: N });
+// null when it is not one (a <snap NAME>, an unknown token, a '<' without
+// its '>' on its line, a character no key script names a key with). keys:
+// the programs' key table (keys.js).
+export function runItems(text, keys) {
+  const items = [];
+  if (/[^\x20-\x7e\n\r]/.test(text)) return null;
+  for (let i = 0; i < text.length;) {
+    const c = text[i];
+    if (c === '\n' || c === '\r') {
+      i++;
+    } else if (c !== '<') {
+      items.push({ key: keys.keyOf(c) });
+      i++;
+    } else {
+      const end = text.slice(i + 1).search(/[>\n\r]/);
+      if (end < 0 || text[i + 1 + end] !== '>') return null;
+      const token = text.slice(i + 1, i + 1 + end);
+      i += end + 2;
+      const tick = /^tick (\d+)$/.exec(token);
+      if (token === 'lt') {
+        items.push({ key: keys.keyOf('<') });
+      } else if (tick) {
+        const n = Number(tick[1]);
+        if (n < 1 || n > 1000000) return null;
+        items.push({ tick: n });
+      } else if (keys.named.has(token)) {
+        items.push({ key: keys.keyOf(token) });
+      } else {
+        return null;
+      }
+    }
+  }
+  return items;
+}
+
+const RUN_WORDS = {
+  over: (limit) => `its run unpacks to more than ${limit.toLocaleString('en')} bytes, more than any run a link carries`,
+  damaged: 'its run is damaged (it does not unpack, or its checksum is wrong)',
+};
+
+// A link's run field: { text, items }.
+async function readRun(field, keys) {
+  if (field.length === 0) throw new LinkError('its run is empty');
+  if (field.length > largestData(LONGEST_RUN)) throw new LinkError('its run is longer than any run\'s link');
+  const packed = fromBase64Url(field);
+  if (packed === null) throw new LinkError('its run has been cut or changed (it is not base64url)');
+  const bytes = await inflate(packed, LONGEST_RUN, RUN_WORDS);
+  const text = String.fromCharCode(...bytes);
+  const items = keys ? runItems(text, keys) : null;
+  if (items === null) throw new LinkError('its run is not a key script of keys and ticks');
+  return { text, items };
+}
+
+// The layout a link's fragment carries, checked: { name, data, run } (run:
+// null, or the run's { text, items }). route: the runner's side, { largest:
+// the largest route file it reads, check(data): 0 when it reads data as a
+// route file, else the fault's number, keys: the programs' key table }. A
 // LinkError says what is wrong with the link.
 export async function readLink(fragment, route) {
   if (!canShare) throw new LinkError('this browser cannot unpack shared layouts');
   const most = largestData(route.largest);
-  if (fragment.length > most + 200) throw new LinkError('it is far longer than any layout\'s link');
+  if (fragment.length > longestFragment(route.largest)) throw new LinkError('it is far longer than any layout\'s link');
   const fields = new URLSearchParams(fragment);
   const name = fields.get('route') || '';
   const text = fields.get('data');
@@ -108,5 +182,7 @@ export async function readLink(fragment, route) {
   const data = await inflate(packed, route.largest);
   const fault = route.check(data);
   if (fault !== 0) throw new LinkError(`it is not a route file the runner reads: ${CHECK_FAULTS[fault]}`);
-  return { name, data };
+  const runField = fields.get('run');
+  const run = runField === null ? null : await readRun(runField, route.keys);
+  return { name, data, run };
 }

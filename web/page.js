@@ -15,7 +15,7 @@
 import { $, element } from './dom.js';
 import { KeyTable, pcKey } from './keys.js';
 import { linkFor } from './link.js';
-import { baseOf, fileOfLine, setRouteExtension } from './names.js';
+import { baseOf, fileOfLine, routeExtension, setRouteExtension } from './names.js';
 import * as pc from './pc.js';
 import { whyRefused } from './refusal.js';
 import { screen } from './screen.js';
@@ -85,6 +85,7 @@ const pcPage = {
   // A key typed or pressed on the page (repeat: the keyboard repeats a
   // key held down); the finger's keys come through pushKeys.
   pushKey(ch, scan, repeat = false) {
+    if (this.played) return;  // a run plays: its keys only
     finger.otherKey(ch, scan);
     const item = [0, ch | (scan << 8) | (repeat ? 1 << 16 : 0), 0];
     if (virtualClock) {
@@ -100,6 +101,7 @@ const pcPage = {
   // script's line, is never cut by the PC's buffer (the host hands them on
   // as the program takes them).
   pushKeys(keys) {
+    if (this.played) return;
     const items = keys.map(([ch, scan]) => [0, ch | (scan << 8), 0]);
     if (virtualClock) this.staged.push(...items);
     else this.enqueue(items);
@@ -141,6 +143,30 @@ const pcPage = {
 
   leaveRequested() { return this.leave; },
 
+  // The host's clock: the page's, or while a run plays, the run's clock,
+  // which pauses and goes at the speed asked ({ speed, paused, at: the
+  // run's clock at the last change, base: the page's then }).
+  played: null,
+  now() {
+    const p = this.played;
+    if (!p) return performance.now();
+    return p.paused ? p.at : p.at + (performance.now() - p.base) * p.speed;
+  },
+  // The page's milliseconds until the host's clock reaches deadline; null
+  // while a run is paused.
+  msUntil(deadline) {
+    const p = this.played;
+    if (!p) return Math.max(0, deadline - performance.now());
+    return p.paused ? null : Math.max(0, (deadline - this.now()) / p.speed);
+  },
+  changePlay(change) {
+    const p = this.played;
+    p.at = this.now();
+    p.base = performance.now();
+    Object.assign(p, change);
+    this.wakeUp();
+  },
+
   sleep(deadlineMs) {
     this.busyMs += performance.now() - this.awakeSinceMs;
     return new Promise((resolve) => {
@@ -151,7 +177,8 @@ const pcPage = {
       }
       this.wake = resolve;
       if (deadlineMs >= 0) {
-        this.timer = setTimeout(() => this.wakeUp(), Math.max(0, deadlineMs - performance.now()));
+        const ms = this.msUntil(deadlineMs);
+        if (ms !== null) this.timer = setTimeout(() => this.wakeUp(), ms);
       } else {
         this.idle = true;
         this.tookEveryKey();
@@ -267,7 +294,7 @@ function setStatus(text, plain = false) {
 // The page's parts. The route files' store opens and, on a first visit,
 // the demo routes come in, while the WebAssembly loads.
 const files = createFiles({ state: () => state, setStatus, share: (name) => share.offer(name) });
-const share = createShare(files, () => showChoice(''));
+const share = createShare(files, () => showChoice(''), { keys: () => keyTable, watch: (shared) => watchRun(shared) });
 const controls = createControls(sendKey, { storedName: (name) => files.storedName(name) });
 const overlay = createOverlay(screen.canvas);
 const said = createSaid();
@@ -307,20 +334,21 @@ function showChoice(note, next = null) {
   lastRun.textContent = note || '';
   files.showList();
   $('start-' + (current || 'builder')).focus();
-  if (next) {
-    const b = element('button', 'next', next.label);
+  const nexts = next === null ? [] : [].concat(next).filter(Boolean);
+  for (const [i, n] of nexts.entries()) {
+    const b = element('button', 'next', n.label);
     b.type = 'button';
-    if (next.name) b.setAttribute('aria-label', next.name);
-    b.addEventListener('click', next.run);
+    if (n.name) b.setAttribute('aria-label', n.name);
+    b.addEventListener('click', n.run);
     lastRun.append(' ', b);
-    b.focus();
+    if (i === 0) b.focus();
   }
   pcPage.settle();
 }
 
 // Starts a program; keys: names of keys it is given at once, as if typed
 // (the runner's R, a route's name and Enter).
-async function start(program, keys = []) {
+async function start(program, keys = [], played = null) {
   if (state !== 'choice') return;
   state = 'running';
   current = program;
@@ -342,11 +370,12 @@ async function start(program, keys = []) {
   screen.canvas.focus();
   keys.forEach(sendKey);
   await files.takeIfStale();
+  if (played) startPlaying(played);
 
   const name = program === 'builder' ? 'The builder' : 'The runner';
   let status;
   try {
-    status = await pc.run(program === 'runner' ? 1 : 0, virtualClock);
+    status = await pc.run(program === 'runner' ? 1 : 0, played ? 2 : virtualClock);
   } catch (error) {
     // The PC itself has failed; nothing more can run on this page.
     console.error('TRAXEL:', error);
@@ -361,11 +390,17 @@ async function start(program, keys = []) {
   overlay.clear();
   finger.reset();
   await files.save();
+  if (played) {
+    stopPlaying(played);
+    return;
+  }
   if (status === 0) {
     const saved = program === 'builder' && !pcPage.leave ? savedRoute(lastView) : null;
     if (saved) {
       // The runner's own keys: R, the name, Enter.
       showChoice(`Saved as ${saved}.`, { label: 'Run it', name: `Run ${saved}`, run: () => start('runner', ['R', ...baseOf(saved), 'Enter']) });
+    } else if (program === 'runner') {
+      showChoice(`${name} has ended.`, runToSave(lastView));
     } else {
       showChoice(`${name} has ended.`);
     }
@@ -375,6 +410,90 @@ async function start(program, keys = []) {
   const why = pcPage.endMessage ? `: ${pcPage.endMessage}` : '';
   setStatus(`${name} ended with status ${status}${why}. Tap the screen or press a key to go back.`);
   pcPage.settle();
+}
+
+// ---- Runs saved as key scripts --------------------------------------------------
+
+// "Save this run": the keys of the runner's run as a key script, each after
+// the <tick N> that brings it to the tick it was taken at, which the
+// headless runner plays back exactly (runner --keys FILE, beside the same
+// route files). Named after the route last loaded.
+function runToSave(view) {
+  const script = pc.runKeys();
+  if (!script.trim()) return null;
+  const route = (view.route || '').trim();
+  const file = `${route || 'RUN'}.keys`;
+  const stored = route ? files.storedName(route + routeExtension()) : null;
+  const shareRun = stored && {
+    label: 'Share this run',
+    name: `Share this run on ${stored}`,
+    run: () => share.offer(stored, script),
+  };
+  return [{
+    label: 'Save this run',
+    name: `Save this run as ${file}`,
+    run: () => {
+      const url = URL.createObjectURL(new Blob([script], { type: 'text/plain' }));
+      const link = element('a');
+      link.href = url;
+      link.download = file;
+      document.body.append(link);
+      link.click();
+      link.remove();
+      setTimeout(() => URL.revokeObjectURL(url), 10000);
+    },
+  }, shareRun];
+}
+
+// ---- Runs played back --------------------------------------------------------------
+
+const PLAY_DIR = '/played';  // the played run's route file alone
+const SPEEDS = [1, 2, 4, 8];
+
+// A replay link's run ({ name, data, run: { items } }): the runner plays it
+// on a folder holding the link's route file alone, in virtual time paced by
+// a clock that Space pauses and + and - speed up and slow down; the
+// person's keys do not reach the program. Then the layout is offered to keep.
+function watchRun(shared) {
+  const FS = pc.files();
+  try { FS.mkdir(PLAY_DIR); } catch (error) { /* there already */ }
+  for (const old of FS.readdir(PLAY_DIR)) if (old !== '.' && old !== '..') FS.unlink(PLAY_DIR + '/' + old);
+  FS.writeFile(PLAY_DIR + '/' + shared.name, shared.data);
+  start('runner', [], shared);
+}
+
+function playedStatus() {
+  const p = pcPage.played;
+  setStatus(`Playing the run on ${p.shared.name}${p.paused ? ' (paused)' : ''}, ${p.speed}× speed: ` +
+            'Space pauses, + and − change the speed');
+}
+
+function startPlaying(shared) {
+  const FS = pc.files();
+  FS.chdir(PLAY_DIR);
+  pcPage.played = { speed: 1, paused: false, at: performance.now(), base: performance.now(), shared };
+  const items = shared.run.items.map((item) => (item.tick ? [1, 0, item.tick] : [0, item.key[0] | (item.key[1] << 8), 0]));
+  pcPage.enqueue(items);
+  playedStatus();
+}
+
+function stopPlaying(shared) {
+  pcPage.played = null;
+  pc.files().chdir(pc.DRIVE);
+  showChoice(`The run on ${shared.name} has ended.`);
+  share.offerToKeep(shared.name, shared.data);
+}
+
+// A key while a run plays: Space pauses, + and - change the speed.
+function playKey(event) {
+  const p = pcPage.played;
+  if (event.key === ' ') pcPage.changePlay({ paused: !p.paused });
+  else if (event.key === '+' || event.key === '=') pcPage.changePlay({ speed: SPEEDS[Math.min(SPEEDS.length - 1, SPEEDS.indexOf(p.speed) + 1)] });
+  else if (event.key === '-') pcPage.changePlay({ speed: SPEEDS[Math.max(0, SPEEDS.indexOf(p.speed) - 1)] });
+  else if (pcPage.idle && pcPage.queue.length === 0) leave();  // the run has been played
+  else return;
+  event.preventDefault();
+  playedStatus();
 }
 
 // The route file the builder wrote when it ended by itself: from placing
@@ -425,6 +544,10 @@ document.addEventListener('keydown', (event) => {
   if (event.key === 'F12' && !event.altKey && !event.ctrlKey && !event.shiftKey && !event.metaKey) {
     event.preventDefault();
     if (!event.repeat) askHost(READ_AGAIN);
+    return;
+  }
+  if (pcPage.played) {
+    playKey(event);
     return;
   }
   if (event.altKey && (event.code === 'Enter' || event.code === 'NumpadEnter')) {
@@ -571,5 +694,7 @@ window.traxel = {
   fileBytes(name) { return Array.from(files.read(files.storedName(name) || name)); },
   // The share link of a stored file, as Share gives it.
   shareLink(name) { return linkFor(location.origin + location.pathname, name, files.read(name)); },
+  // Share on a stored file with a run of these keys, as "Share this run" offers it.
+  shareRun(name, run) { return share.offer(name, run); },
   litColours(top, bottom) { return screen.litColours(top, bottom); },
 };

@@ -52,9 +52,16 @@ export function keyTableText() { return pc.ccall('traxel_key_table', 'string', [
 
 // Runs a program (0 the builder, 1 the runner) on a fresh PC, on real or
 // virtual time; resolves with its exit status when it has ended.
-export function run(program, virtualClock) {
-  return pc.ccall('traxel_run', 'number', ['number', 'number'], [program, virtualClock ? 1 : 0], { async: true });
+// clock: false or 0 real time, true or 1 virtual time, 2 virtual time paced
+// by the page's clock (a run played back).
+export function run(program, clock) {
+  const number = clock === 2 ? 2 : clock ? 1 : 0;
+  return pc.ccall('traxel_run', 'number', ['number', 'number'], [program, number], { async: true });
 }
+
+// The keys of the last run as a key script that the headless program plays
+// back exactly (--keys).
+export function runKeys() { return pc.ccall('traxel_run_keys', 'string', [], []); }
 
 // The largest route file the runner reads, in bytes.
 export function largestRoute() { return pc.ccall('traxel_route_largest', 'number', [], []); }

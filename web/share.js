@@ -3,7 +3,7 @@
 // layout's name and picture, and stores it only when asked. A stored file
 // of the same name is never replaced without asking.
 import { $, element } from './dom.js';
-import { LinkError, canShare, isLink, linkFor, readLink } from './link.js';
+import { LONGEST_RUN, LinkError, canShare, isLink, linkFor, longestFragment, readLink } from './link.js';
 import { baseOf, freeName } from './names.js';
 import { checkRoute, files as pcFiles, largestRoute, routePicture } from './pc.js';
 import { drawPicture } from './picture.js';
@@ -26,8 +26,9 @@ function pictureOfData(name, data) {
 }
 
 // Sharing on the page. files: the route files (files.js); showChoice(): shows
-// the choice again, with the list, once a shared file is stored.
-export function createShare(files, showChoice) {
+// the choice again, with the list, once a shared file is stored; hooks: {
+// keys(): the programs' key table, watch(shared): plays a replay link's run }.
+export function createShare(files, showChoice, hooks) {
   // ---- The dialog ----------------------------------------------------------------
 
   const dialog = $('share-dialog');
@@ -54,12 +55,32 @@ export function createShare(files, showChoice) {
 
   // "Share" on a stored file: its link, to copy or hand to the device's
   // own sharing.
-  async function offer(name) {
+  function tooLong(why) {
+    showDialog('This run is too long for a link', [
+      element('p', null, `${why} Save this run as a file instead.`),
+    ], [button('Close', close)]);
+  }
+
+  // With run (a key script), a replay link: the layout and the run on it;
+  // a link longer than any the page reads is said before it is made.
+  async function offer(name, run = null) {
     if (!canShare) {
       files.message('This browser cannot make share links.');
       return;
     }
-    const link = await linkFor(pageAddress(), name, files.read(name));
+    if (run !== null && run.length > LONGEST_RUN) {
+      tooLong(`Its keys take ${run.length.toLocaleString('en')} bytes, and a link carries a run of at most ` +
+              `${LONGEST_RUN.toLocaleString('en')}.`);
+      return;
+    }
+    const link = await linkFor(pageAddress(), name, files.read(name), run);
+    const most = longestFragment(largestRoute());
+    const length = link.length - link.indexOf('#') - 1;
+    if (length > most) {
+      tooLong(`Its link would be ${length.toLocaleString('en')} characters after the #, and a link ` +
+              `holds at most ${most.toLocaleString('en')}.`);
+      return;
+    }
     const field = element('input', 'link');
     field.type = 'text';
     field.readOnly = true;
@@ -83,8 +104,10 @@ export function createShare(files, showChoice) {
       buttons.push(button('Send…', () => navigator.share({ title: `TRAXEL layout ${name}`, url: link }).catch(() => {})));
     }
     buttons.push(button('Close', close));
-    showDialog(`Share ${name}`, [
-      element('p', null, `Whoever opens this link sees ${name} and can keep it in their browser. The file ` +
+    const whatTravels = run === null ? `sees ${name} and can keep it in their browser`
+      : `watches this run on ${name} and can keep the layout`;
+    showDialog(run === null ? `Share ${name}` : `Share this run on ${name}`, [
+      element('p', null, `Whoever opens this link ${whatTravels}. The file ` +
                          `itself travels in the link (${link.length.toLocaleString('en')} characters), after the #, ` +
                          'which browsers never send to a server.'),
       field, said,
@@ -104,7 +127,7 @@ export function createShare(files, showChoice) {
     history.replaceState(null, '', location.pathname + location.search);
     let shared;
     try {
-      shared = await readLink(fragment, { largest: largestRoute(), check: checkRoute });
+      shared = await readLink(fragment, { largest: largestRoute(), check: checkRoute, keys: hooks.keys() });
     } catch (error) {
       const why = error instanceof LinkError ? error.message : 'it could not be read';
       showDialog('This link holds no layout', [
@@ -112,7 +135,12 @@ export function createShare(files, showChoice) {
       ], [button('Close', close)]);
       return;
     }
-    const { name, data } = shared;
+    showShared(shared);
+  }
+
+  // The layout of a link (and its run), with what can be done with it.
+  function showShared(shared, afterRun = false) {
+    const { name, data, run } = shared;
     const shown = pictureOfData(name, data);
     if (shown === null) {
       showDialog('This link holds no layout', [
@@ -126,8 +154,17 @@ export function createShare(files, showChoice) {
     const about = element('p', 'shared-name', `${name}, ${data.length.toLocaleString('en')} bytes`);
     const body = [picture, about];
     const buttons = [];
+    if (run && !afterRun) {
+      const ticks = run.items.reduce((n, item) => n + (item.tick || 0), 0);
+      about.textContent += `, and a run of ${Math.round(ticks / 18.2)} seconds on it`;
+      buttons.push(button('Watch the run', () => {
+        close();
+        hooks.watch(shared);
+      }));
+    }
     const stored = files.storedName(name);
     if (stored && files.sameBytes(files.read(stored), data)) {
+      if (afterRun) return;
       body.push(element('p', null, `This very file is already in this browser as ${stored}.`));
       buttons.push(button('Close', close));
     } else if (stored) {
@@ -141,9 +178,13 @@ export function createShare(files, showChoice) {
       buttons.push(button('Keep it in this browser', () => keep(name, data)));
       buttons.push(button('Not now', close));
     }
-    showDialog('A layout shared with you', body, buttons);
+    const title = afterRun ? `Keep ${name}?` : run ? 'A run shared with you' : 'A layout shared with you';
+    showDialog(title, body, buttons);
     drawPicture(picture, shown);
   }
 
-  return { offer, openLink };
+  // After a shared run has been played: its layout offered to keep.
+  function offerToKeep(name, data) { showShared({ name, data, run: null }, true); }
+
+  return { offer, openLink, offerToKeep };
 }

@@ -24,6 +24,7 @@
 #include "builder/program.h"
 #include "builder/view.h"
 #include "common/directions.h"
+#include "common/route_check.h"
 #include "common/route_format.h"
 #include "common/route_records.h"
 #include "hosts/web/web_host.h"
@@ -36,7 +37,7 @@
 
 // clang-format off
 EM_JS(double, traxel_page_now, (), {
-  return performance.now();
+  return Module.traxelPage.now();
 });
 // Copies at most capacity items, three words each: kind (0 key, 1 ticks,
 // 2 snap, 3 read the screen's words again, 4 the screen's rows as text),
@@ -330,10 +331,6 @@ class BrowserPage : public host::web::Page {
   std::string shownView_;  // the view the page has last been given
 };
 
-// The largest route file the runner reads whole: the most track records, the
-// terminator and the car records.
-constexpr int kLargestRouteBytes = (traxel::kMostTrackRecords + 1 + traxel::kCarRecords) * traxel::kRecordBytes;
-
 }  // namespace
 
 // The keyboard as the page needs it, from the one table the programs and the
@@ -353,17 +350,32 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* traxel_key_table() {
   return table.c_str();
 }
 
+// The keys of the last run, as a key script (hosts/core/run_keys.h).
+host::RunKeys& lastRun() {
+  static host::RunKeys run;
+  return run;
+}
+
+// The last run's keys as a key script that the headless program plays back
+// exactly (--keys): the page's "Save this run".
+extern "C" EMSCRIPTEN_KEEPALIVE const char* traxel_run_keys() { return lastRun().script().c_str(); }
+
 // program: 0 the builder, 1 the runner. virtualClock: 0 real time, 1
-// virtual time. Drives map to the page's current directory.
+// virtual time, 2 virtual time paced by the page's clock (a run played). Drives map to the page's current directory.
 extern "C" EMSCRIPTEN_KEEPALIVE int traxel_run(int program, int virtualClock) {
   const ProgramNumber number = program == 0 ? ProgramNumber::builder : ProgramNumber::runner;
   BrowserPage page(number);
-  host::web::WebHost host(page, virtualClock != 0 ? host::web::Clock::virtualTime
-                                                  : host::web::Clock::real);
+  host::web::WebHost host(page, virtualClock == 2   ? host::web::Clock::paced
+                                : virtualClock != 0 ? host::web::Clock::virtualTime
+                                                    : host::web::Clock::real);
   host.setFacts(number == ProgramNumber::builder ? &builder::liveFacts : &runner::liveFacts);
   auto machine = std::make_unique<pc::Pc>(host);
   page.setMachine(machine.get());
+  lastRun() = host::RunKeys{};
+  host.recordKeys(&lastRun());
   const int status = pc::runProgram(*machine, *kPrograms[static_cast<int>(number)]);
+  host.recordKeys(nullptr);
+  lastRun().ended(machine->ticksElapsed());
   page.setMachine(nullptr);
   host.showLastPicture(machine->screen());
   traxel_page_ended(status, machine->exitMessage().c_str());
@@ -372,36 +384,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE int traxel_run(int program, int virtualClock) {
 
 // The largest route file the runner reads whole, in bytes: a file the page
 // is given (a shared link) may not be larger.
-extern "C" EMSCRIPTEN_KEEPALIVE int traxel_route_largest() { return kLargestRouteBytes; }
+extern "C" EMSCRIPTEN_KEEPALIVE int traxel_route_largest() { return traxel::kLargestRouteBytes; }
 
-// 0 when size bytes hold a route file as the runner reads one: whole 28-byte
-// records; track records (the first record always counts as track) up to
-// the builder's most, ended by the all-zero terminator; then the 37 car
-// records, and nothing after them. A layout without track, whose first
-// record is the terminator, is one too. Else: 1 not whole records, 2 no
-// terminator where the track must end, 3 not the 37 car records after it.
+// 0 when size bytes hold a route file as the runner reads one, else what is
+// wrong (common/route_check.h): 1 not whole records, 2 no terminator where
+// the track must end, 3 not the 37 car records after it.
 extern "C" EMSCRIPTEN_KEEPALIVE int traxel_route_check(const uint8_t* bytes, int size) {
-  if (size <= 0 || size % traxel::kRecordBytes != 0 || size > kLargestRouteBytes) return 1;
-  const int records = size / traxel::kRecordBytes;
-  const auto recordAt = [&](int i) {
-    traxel::RecordBytes record;
-    std::memcpy(record.data(), bytes + static_cast<ptrdiff_t>(i) * traxel::kRecordBytes, record.size());
-    return record;
-  };
-  int terminator = -1;
-  if (traxel::isTerminator(recordAt(0))) {
-    terminator = 0;
-  } else {
-    for (int i = 1; i <= traxel::kMostTrackRecords && i < records; ++i) {
-      if (traxel::isTerminator(recordAt(i))) {
-        terminator = i;
-        break;
-      }
-    }
-  }
-  if (terminator < 0) return 2;
-  if (records - terminator - 1 != traxel::kCarRecords) return 3;
-  return 0;
+  if (size <= 0) return traxel::kRouteNotWholeRecords;
+  return traxel::routeFileFault(bytes, static_cast<size_t>(size));
 }
 
 // The picture of the route file NAME.RR in directory: the runner's screen

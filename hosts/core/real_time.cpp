@@ -6,15 +6,18 @@ void waitInRealTime(pc::Pc& pc, pc::WaitFor what, TickClock& clock, TypedKeys& k
   port.takeInput(keys);
   if (!clock.started()) clock.start(port.now());
   for (;;) {
-    keys.deliver(pc);
     port.endIfAsked(pc);
     // A program waiting for a key with no handler on the tick: nobody sees
-    // the ticks, which are counted as they fell due, not woken for.
+    // the ticks, which are counted as they fell due, not woken for. They
+    // are counted before the keys go into the buffer, so that a key is
+    // taken at the tick count at which the program sees it (as a key
+    // script's hold puts it there).
     const bool listened = what == pc::WaitFor::tick || pc.tickHooked() || port.listensToTicks();
     const Milliseconds now = port.now();
     if (!listened) {
       for (uint64_t unheard = clock.takeUnheardTicks(now); unheard > 0; --unheard) pc.fireTick();
     }
+    keys.deliver(pc);
     if (what == pc::WaitFor::key && pc.keyWaiting()) return;
     if (!listened) {
       port.sleep(pc, std::nullopt, keys);

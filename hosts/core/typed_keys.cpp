@@ -13,6 +13,7 @@ void TypedKeys::type(pc::Key key, bool repeat) {
 
 void TypedKeys::deliver(pc::Pc& pc) {
   while (count_ > 0 && pc.pushKey(keys_[head_])) {
+    if (run_ != nullptr) run_->delivered(pc.ticksElapsed(), keys_[head_]);
     head_ = (head_ + 1) % kTypeAhead;
     --count_;
   }

@@ -7,6 +7,7 @@
 // after it is let go.
 #pragma once
 
+#include "hosts/core/run_keys.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -21,11 +22,15 @@ class TypedKeys {
   // Moves the waiting keys into the PC's buffer while it has room.
   void deliver(pc::Pc& pc);
   int waiting() const { return count_; }
+  // Each key moved into the PC's buffer is written there too, at the PC's
+  // tick count (null: none is).
+  void recordInto(RunKeys* run) { run_ = run; }
 
  private:
   pc::Key keys_[kTypeAhead] = {};
   int head_ = 0;
   int count_ = 0;
+  RunKeys* run_ = nullptr;
 };
 
 }  // namespace host

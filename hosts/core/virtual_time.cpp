@@ -7,6 +7,7 @@ void ScriptFeed::run(pc::Pc& pc, VirtualTimePort& port) {
     switch (item->kind) {
       case ScriptItem::Kind::key:
         if (!pc.pushKey(item->key)) return;  // the buffer is full: the script pauses here
+        if (run_ != nullptr) run_->delivered(pc.ticksElapsed(), item->key);
         break;
       case ScriptItem::Kind::snap:
         if (pc.keyWaiting()) return;  // pauses until every key before it is read

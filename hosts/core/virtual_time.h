@@ -12,6 +12,7 @@
 #pragma once
 
 #include "hosts/core/key_script.h"
+#include "hosts/core/run_keys.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -58,11 +59,16 @@ class ScriptFeed {
   // No item is left and no hold is under way.
   bool ended() { return holdLeft_ == 0 && source_.next() == nullptr; }
 
+  // Each key put into the PC's buffer is written there too, at the PC's
+  // tick count (null: none is).
+  void recordInto(RunKeys* run) { run_ = run; }
+
  private:
   void run(pc::Pc& pc, VirtualTimePort& port);
 
   ScriptSource& source_;
   uint32_t holdLeft_ = 0;  // ticks still to pass before the script goes on
+  RunKeys* run_ = nullptr;
 };
 
 // The items of a key script held whole.

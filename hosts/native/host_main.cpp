@@ -1,5 +1,7 @@
 #include "hosts/native/host_main.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +10,7 @@
 
 #include "hosts/headless/headless.h"
 #include "hosts/native/home.h"
+#include "hosts/native/open_link.h"
 #include "hosts/native/options.h"
 #include "hosts/native/session.h"
 #include "hosts/native/stop_signals.h"
@@ -33,8 +36,117 @@ bool useHomeRouteFolder(const char* argv0, HostOptions& options, std::string& fa
   return true;
 }
 
-int runHost(int argc, const char* const* argv, const pc::Program& program, TraxelWindowInterfaceOf windowModule,
-            FactsOf facts) {
+// The person's answer on the terminal to a clash of names; without a
+// terminal (a menu entry) both files are kept.
+ClashAnswer askOnTerminal(const std::string& question) {
+  if (::isatty(STDIN_FILENO) == 0 || ::isatty(STDERR_FILENO) == 0) return ClashAnswer::keepBoth;
+  std::fprintf(stderr, "%s\n[r] replace it, [k] keep both, [n] store nothing: ", question.c_str());
+  std::fflush(stderr);
+  char line[64] = "";
+  if (std::fgets(line, sizeof line, stdin) == nullptr) return ClashAnswer::storeNothing;
+  switch (line[0]) {
+    case 'r': case 'R': return ClashAnswer::replace;
+    case 'k': case 'K': return ClashAnswer::keepBoth;
+    default: return ClashAnswer::storeNothing;
+  }
+}
+
+// A replay link's run, kept beside its route as BASE.keys (BASE the route's
+// name as stored, or the link's when nothing was stored): the key script
+// that `--keys BASE.keys` plays back headless. A different file of that name
+// is kept, and the run then is not; false when it cannot be written.
+bool storeRun(const pc::Program& program, const std::string& folder, const SharedRoute& route,
+              const StoredRoute& stored) {
+  const std::string& routeName = stored.name.empty() ? route.name : stored.name;
+  SharedRoute run;
+  run.name = routeName.substr(0, routeName.rfind('.')) + ".keys";
+  run.data.assign(route.run.begin(), route.run.end());
+  StoredRoute kept;
+  std::string error;
+  const auto keepOld = [](const std::string&) { return ClashAnswer::storeNothing; };
+  if (!storeSharedRoute(folder, run, keepOld, kept, error)) {
+    std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
+    return false;
+  }
+  if (kept.name.empty()) {
+    std::fprintf(stderr, "%s: a different %s is already in %s; the run is not kept\n", program.name, run.name.c_str(),
+                 folder.c_str());
+  } else if (kept.written) {
+    std::fprintf(stderr, "%s: the run is kept as %s\n", program.name, kept.name.c_str());
+  }
+  return true;
+}
+
+// A folder of its own for a run to play in: the link's route file alone,
+// under the name the run loads it by, so that a different file of that
+// name in the route folder never stands in for it. Removed when it ends.
+class RunFolder {
+ public:
+  RunFolder() = default;
+  RunFolder(const RunFolder&) = delete;
+  RunFolder& operator=(const RunFolder&) = delete;
+  ~RunFolder() {
+    if (path_.empty()) return;
+    ::unlink((path_ + "/" + file_).c_str());
+    ::rmdir(path_.c_str());
+  }
+  bool make(const SharedRoute& route, std::string& error) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string path = std::string(tmp != nullptr && tmp[0] == '/' ? tmp : "/tmp") + "/traxel-run.XXXXXX";
+    if (::mkdtemp(path.data()) == nullptr) {
+      error = "cannot make a folder for the run";
+      return false;
+    }
+    path_ = path;
+    file_ = route.name;
+    StoredRoute stored;
+    return storeSharedRoute(path_, route, nullptr, stored, error);
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string file_;
+};
+
+// --open LINK: the link read as the page reads it and its route file
+// stored on the current drive; the keys that load it, for the window.
+// False when the program is not to start (said why; status set).
+bool openLink(const pc::Program& program, const HostOptions& options, const SharedRoutes* shared, std::string& keys,
+              SharedRoute& route, int& status) {
+  status = pc::kExitHostFault;
+  if (shared == nullptr) {
+    std::fprintf(stderr, "%s: --open is not offered by this program\n", program.name);
+    return false;
+  }
+  std::string why;
+  if (!readShareLink(options.openLink, shared->rules, route, why)) {
+    std::fprintf(stderr, "%s: The link cannot be opened: %s. Nothing has been stored.\n", program.name, why.c_str());
+    return false;
+  }
+  const std::string folder = options.drives.directory[0].empty() ? "." : options.drives.directory[0];
+  StoredRoute stored;
+  std::string error;
+  const auto ask = [&](const std::string& question) {
+    return options.yes ? ClashAnswer::replace : askOnTerminal(question);
+  };
+  if (!storeSharedRoute(folder, route, ask, stored, error)) {
+    std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
+    return false;
+  }
+  std::fprintf(stderr, "%s: %s\n", program.name, stored.said.c_str());
+  status = pc::kExitNormal;
+  if (!route.run.empty() && !storeRun(program, folder, route, stored)) status = pc::kExitHostFault;
+  if (shared->keysToLoad == nullptr) return false;
+  // A run is played whether or not its route was kept.
+  if (!route.run.empty()) return options.keysFile.empty();
+  if (stored.name.empty()) return false;
+  if (options.keysFile.empty()) keys = shared->keysToLoad(std::string_view(stored.name).substr(0, stored.name.rfind('.')));
+  return true;
+}
+
+int runHost(int argc, const char* const* argv, const pc::Program& program, const SharedRoutes* shared,
+            TraxelWindowInterfaceOf windowModule, FactsOf facts) {
   HostOptions options;
   std::string fault;
   if (!parseHostOptions(argc, argv, options, fault)) {
@@ -53,9 +165,32 @@ int runHost(int argc, const char* const* argv, const pc::Program& program, Traxe
     std::fprintf(stderr, "%s: %s\n", program.name, fault.c_str());
     return pc::kExitHostFault;
   }
+  std::string keysToLoad;
+  SharedRoute opened;
+  RunFolder runFolder;
+  if (!options.openLink.empty()) {
+    int status = 0;
+    if (!openLink(program, options, shared, keysToLoad, opened, status)) return status;
+    if (!opened.run.empty()) {
+      if (!runFolder.make(opened, fault)) {
+        std::fprintf(stderr, "%s: %s\n", program.name, fault.c_str());
+        return pc::kExitHostFault;
+      }
+      options.drives.directory.fill(runFolder.path());
+    }
+  }
   StopSignals::catchThem();
   Session session(options, program);
   session.setFacts(facts);
+  if (!opened.run.empty()) {
+    if (!session.playRun(opened.run, fault)) {
+      session.report(fault);
+      return pc::kExitHostFault;
+    }
+  } else if (!keysToLoad.empty() && !session.typeAtStart(keysToLoad, fault)) {
+    session.report(fault);
+    return pc::kExitHostFault;
+  }
   if (!options.keysFile.empty()) return runHeadless(session);
   // Before the window's libraries start threads of their own, so that they
   // leave the stop signals to the one thread that takes them.
@@ -67,6 +202,12 @@ int runHost(int argc, const char* const* argv, const pc::Program& program, Traxe
 
 int hostMain(int argc, const char* const* argv, const pc::Program& program, TraxelWindowInterfaceOf windowModule,
              FactsOf facts) {
+  return hostMain(argc, argv, program, SharedRoutes{}, windowModule, facts);
+}
+
+int hostMain(int argc, const char* const* argv, const pc::Program& program, const SharedRoutes& shared,
+             TraxelWindowInterfaceOf windowModule, FactsOf facts) {
+  const SharedRoutes* offered = shared.rules.check != nullptr ? &shared : nullptr;
   // A file-size limit (ulimit -f) shows as a write that fails (EFBIG),
   // which the file services report as a full disk, and the log and the
   // recording as a file that cannot be written, instead of a signal that
@@ -74,7 +215,7 @@ int hostMain(int argc, const char* const* argv, const pc::Program& program, Trax
   std::signal(SIGXFSZ, SIG_IGN);
   // Nothing the host's limits cause ends the program by an exception.
   try {
-    return runHost(argc, argv, program, windowModule, facts);
+    return runHost(argc, argv, program, offered, windowModule, facts);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", program.name);
   } catch (const std::exception& fault) {

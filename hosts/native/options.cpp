@@ -1,6 +1,7 @@
 #include "hosts/native/options.h"
 
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 
 namespace host {
@@ -19,6 +20,38 @@ std::string describeOption(int argc, const char* const* argv, int& i, HostOption
   } else if (i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != '\0') {
     options.describeFile = argv[++i];
   }
+  return {};
+}
+
+// The options of runs that travel (--save-keys, --open, --yes); true when
+// arg is one of them (fault says what is wrong with it, if anything).
+bool travelOption(std::string_view arg, const std::function<bool(std::string&)>& value, HostOptions& options,
+                  std::string& fault) {
+  if (arg == "--save-keys") {
+    if (!value(options.saveKeysFile) || options.saveKeysFile.empty()) fault = "--save-keys needs a file";
+  } else if (arg == "--open") {
+    // Last and without a link, as a menu entry's "--open %u" is when the
+    // desktop hands it none: nothing to open.
+    if (!value(options.openLink)) return true;
+    if (options.openLink.empty()) fault = "--open needs a share link";
+  } else if (arg == "--yes") {
+    options.yes = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// What the options of runs that travel cannot be given with.
+std::string travelFault(const HostOptions& options) {
+  if (!options.saveKeysFile.empty()) {
+    if (!options.keysFile.empty()) return "--save-keys saves a run in the window; a run from --keys has its script";
+    if (options.saveKeysFile == options.logFile || options.saveKeysFile == options.recordFile ||
+        options.saveKeysFile == options.describeFile) {
+      return "--save-keys names a file already named for another output";
+    }
+  }
+  if (options.yes && options.openLink.empty()) return "--yes answers --open's question; give it with --open";
   return {};
 }
 
@@ -67,6 +100,8 @@ std::string optionFault(int argc, const char* const* argv, HostOptions& options)
       }
       options.drives.directory[static_cast<size_t>(letter - 'A' + 1)] = text.substr(2);
       options.drivesGiven |= 1u << (letter - 'A' + 1);
+    } else if (std::string fault; travelOption(arg, value, options, fault)) {
+      if (!fault.empty()) return fault;
     } else {
       return "unknown option '" + std::string(arg) + "' (see --help)";
     }
@@ -75,7 +110,7 @@ std::string optionFault(int argc, const char* const* argv, HostOptions& options)
       (options.describeFile == options.logFile || options.describeFile == options.recordFile)) {
     return "'" + options.describeFile + "' is named for two outputs";
   }
-  return {};
+  return travelFault(options);
 }
 
 }  // namespace
@@ -104,6 +139,12 @@ std::string usageText(const pc::Program& program) {
          "                   $XDG_DATA_HOME/traxel (~/.local/share/traxel), made on\n"
          "                   first use with the demo routes; it is the current drive\n"
          "                   and every drive letter not given with --drive\n"
+         "  --save-keys FILE window: write the keys typed, at the ticks they came, as a\n"
+         "                   key script that replays the run exactly with --keys\n"
+         "  --open LINK      take a share link of the page: store its route file on the\n"
+         "                   current drive (asking before replacing one of its name)\n"
+         "                   and, in the runner, load it or play the run it carries\n"
+         "  --yes            with --open: replace a route file of the link's name\n"
          "  --help           print this text and exit\n"
          "  --version        print the version and exit\n"
          "\n"

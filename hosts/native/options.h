@@ -23,6 +23,12 @@ struct HostOptions {
   bool describe = false;
   std::string describeFile;
   bool speak = false;  // --speak: the announcements through the speech service
+  // Runs that travel: --save-keys FILE writes the run's keys as a key
+  // script; --open LINK takes a share link; --yes replaces a route file of
+  // the link's name.
+  std::string saveKeysFile;
+  std::string openLink;
+  bool yes = false;
   bool help = false;
   bool version = false;
 };

@@ -3,9 +3,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <csignal>
 #include <optional>
+#include <cstdlib>
+#include <string>
 
 #include "hosts/native/stop_signals.h"
 
@@ -119,10 +123,15 @@ int Session::run(SessionHost& host) {
     announcer.emplace(facts_, [this](std::string_view line) { announcements_.say(line); });
     host.setAnnouncer(&*announcer);
   }
+  if (!options_.saveKeysFile.empty()) host.recordKeys(&runKeys_);
+  host.typeAtStart(startKeys_);
+  if (!run_.empty()) host.playRun(run_);
   pc::Pc machine(host, options_.drives);
   int status = pc::runProgram(machine, program_);
+  host.recordKeys(nullptr);
   // What the program's last moments changed is said before it is gone.
   if (announcer) announcer->sayWaiting(machine.screen());
+  const bool keysSaved = options_.saveKeysFile.empty() || saveKeys(machine.ticksElapsed());
   // The picture as the program left it: the recording's last frame, and
   // what the window keeps up after a failure.
   Band bands[kMostBands];
@@ -130,7 +139,7 @@ int Session::run(SessionHost& host) {
   // A recording that cannot be finished says so as it fails, and is
   // removed rather than left torn.
   const bool recorded = !recorder_.isOpen() || recorder_.finish(machine.ticksElapsed());
-  if ((!recorded || log_.failed() || announcements_.failed()) && (status == pc::kExitNormal || status == pc::kExitScriptEnded)) {
+  if ((!recorded || log_.failed() || announcements_.failed() || !keysSaved) && (status == pc::kExitNormal || status == pc::kExitScriptEnded)) {
     status = pc::kExitHostFault;
   }
   if (status == pc::kExitFileFailure && !machine.exitMessage().empty()) report(machine.exitMessage());
@@ -143,6 +152,44 @@ int Session::run(SessionHost& host) {
   // interrupt the program (the builder had already begun writing its file).
   if (const int signal = host.stopSignal(); signal != 0) status = pc::kExitBySignal + signal;
   return status;
+}
+
+bool Session::typeAtStart(const std::string& script, std::string& error) {
+  return parseKeyScript(script, startKeys_, error);
+}
+
+bool Session::playRun(const std::string& script, std::string& error) {
+  return parseKeyScript(script, run_, error);
+}
+
+bool Session::saveKeys(uint64_t endTick) {
+  runKeys_.ended(endTick);
+  if (runKeys_.unwritten() > 0) {
+    report(std::to_string(runKeys_.unwritten()) + " keys typed have no key script token; '" + options_.saveKeysFile +
+           "' leaves them out");
+  }
+  // Written beside its place and then put there whole, so that a file of
+  // that name is either the old one or the whole new script.
+  const std::string& path = options_.saveKeysFile;
+  std::string temporary = path + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  bool written = fd >= 0;
+  const std::string& text = runKeys_.script();
+  for (size_t done = 0; written && done < text.size();) {
+    const ssize_t put = ::write(fd, text.data() + done, text.size() - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) written = false;
+    else done += static_cast<size_t>(put);
+  }
+  if (fd >= 0) {
+    if (::fchmod(fd, 0644) != 0 || ::close(fd) != 0) written = false;
+    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
+      written = false;
+      ::unlink(temporary.c_str());
+    }
+  }
+  if (!written) report("cannot write the run's keys to '" + path + "'");
+  return written;
 }
 
 }  // namespace host

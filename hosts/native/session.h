@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "hosts/core/announcer.h"
+#include "hosts/core/key_script.h"
 #include "hosts/native/options.h"
 #include "hosts/native/recorder.h"
 #include "hosts/native/session_host.h"
@@ -93,16 +94,31 @@ class Session {
   // the program would have ended normally or at the end of its key script.
   int run(SessionHost& host);
 
+  // Keys typed as the window opens, before the person's (a key script's
+  // keys: --open's that load a route); false when the script is wrong.
+  bool typeAtStart(const std::string& script, std::string& error);
+  // A run to play in the window in place of the person's keys (a replay
+  // link's): its keys go into the buffer by the rules of virtual time,
+  // with each tick let pass in real time; false when the script is wrong.
+  bool playRun(const std::string& script, std::string& error);
+
   // Says one line on standard error, after the program's name.
   void report(std::string_view message) const;
 
  private:
   const HostOptions& options_;
   const pc::Program& program_;
+  // --save-keys: writes the run's keys, whole, once the program has ended;
+  // false after saying why it could not.
+  bool saveKeys(uint64_t endTick);
+
   LogFile log_;
   GifRecorder recorder_;
   FactsOf facts_ = nullptr;
   AnnouncementOutput announcements_;
+  RunKeys runKeys_;
+  KeyScript startKeys_;
+  KeyScript run_;
 };
 
 }  // namespace host

@@ -10,7 +10,9 @@
 #include <string_view>
 
 #include "hosts/core/announcer.h"
+#include "hosts/core/key_script.h"
 #include "hosts/core/picture.h"
+#include "hosts/core/run_keys.h"
 #include "platform/pc.h"
 
 namespace host {
@@ -52,6 +54,16 @@ class SessionHost : public pc::Host {
   // picture watcher; the count of bands that changed, in bands.
   int takePicture(const pc::Pc& pc, Band (&bands)[kMostBands]);
   const Picture& picture() const { return picture_.picture(); }
+
+  // The keys a person types go into run too, as a key script (--save-keys);
+  // a host whose keys come from a script takes none (null: stop).
+  virtual void recordKeys(RunKeys* /*run*/) {}
+  // Keys typed before the person's, as the program starts (only a host
+  // whose keys a person types takes them).
+  virtual void typeAtStart(const KeyScript& /*keys*/) {}
+  // A run to play in place of the person's keys (only a host a person
+  // watches plays one).
+  virtual void playRun(const KeyScript& /*run*/) {}
 
   // The program has ended with this status; the PC is as it left it and its
   // picture taken. A host may keep its last picture up (the window, after

@@ -113,6 +113,13 @@ void WebHost::scriptRanOut(pc::Pc& /*pc*/) {
 }
 
 void WebHost::beforeTick() {
+  if (clock_ == Clock::paced) {
+    // The tick passes when it falls due; the page sleeps until then.
+    if (!tickClock_.started()) tickClock_.start(now());
+    while (!page_.leaveRequested() && !tickClock_.takeDueTick(now())) page_.sleep(tickClock_.nextDue().count());
+    ticksWithoutBreath_ = 0;
+    return;
+  }
   if (++ticksWithoutBreath_ >= kTicksBetweenBreaths) {
     ticksWithoutBreath_ = 0;
     page_.sleep(page_.nowMs());

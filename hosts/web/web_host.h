@@ -45,7 +45,10 @@ struct PageInput {
   bool repeat = false;  // key: the keyboard repeats a key held down
 };
 
-enum class Clock { real, virtualTime };
+// paced: virtual time whose ticks pass when they fall due on the page's
+// clock (a run played back: what the headless host computes for the same
+// script, at the pace it was made; the page's clock may be paused or sped).
+enum class Clock { real, virtualTime, paced };
 
 // What the page does for the host. Everything here is called at wait points
 // only, from the program's one thread.
@@ -93,6 +96,12 @@ class WebHost : public pc::Host, private RealTimePort, private VirtualTimePort, 
   // The program's facts for the announcements (a composition root binds
   // them); the page is told the announcements from the start.
   void setFacts(FactsOf facts) { announcer_ = Announcer(facts, [this](std::string_view line) { page_.announce(line); }); }
+  // The keys the PC's buffer takes go into run too, as a key script (the
+  // page's "Save this run"); null: stop.
+  void recordKeys(RunKeys* run) {
+    keys_.recordInto(run);
+    script_.recordInto(run);
+  }
   // The program has ended: the page is shown what changed since the last
   // wait point (nothing, maybe), once more.
   void showLastPicture(const pc::Screen& screen);

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "hosts/core/clock.h"
 #include "hosts/core/real_time.h"
 #include "hosts/core/typed_keys.h"
+#include "hosts/core/virtual_time.h"
 #include "hosts/native/session.h"
 #include "hosts/native/session_host.h"
 #include "hosts/window/window.h"
@@ -28,7 +30,7 @@ static_assert(TRAXEL_WINDOW_MOST_BANDS >= kMostBands, "the module takes every ba
 
 using SteadyClock = std::chrono::steady_clock;
 
-class WindowHost final : public SessionHost, private RealTimePort {
+class WindowHost final : public SessionHost, private RealTimePort, private VirtualTimePort {
  public:
   WindowHost(const TraxelWindowInterface& module, const pc::Program& program, FrameWatcher* watcher)
       : module_(module), program_(program), watcher_(watcher) {}
@@ -49,6 +51,19 @@ class WindowHost final : public SessionHost, private RealTimePort {
   // After a failure its message stays on display until a key or a close.
   void programEnded(pc::Pc& pc, int status) override;
   void wake() override { module_.wake(window_); }
+  void recordKeys(RunKeys* run) override { keys_.recordInto(run); }
+  // A run played in place of the person's keys: virtual time, each tick
+  // let pass when it falls due in real time, so the window shows what the
+  // headless host computes for the same script, at the pace it was made.
+  void playRun(const KeyScript& run) override {
+    run_ = std::make_unique<HeldScript>(run);
+    runFeed_ = std::make_unique<ScriptFeed>(*run_);
+  }
+  void typeAtStart(const KeyScript& keys) override {
+    for (const ScriptItem& item : keys) {
+      if (item.kind == ScriptItem::Kind::key) keys_.type(item.key, false);
+    }
+  }
 
  private:
   Milliseconds now() override { return SteadyClock::now().time_since_epoch(); }
@@ -58,6 +73,10 @@ class WindowHost final : public SessionHost, private RealTimePort {
   bool listensToTicks() override { return announcer() != nullptr && announcer()->waiting(); }
   // F12 came: the screen's words are said again.
   void readAgainIfAsked(const pc::Screen& screen);
+  // A run played (VirtualTimePort).
+  void snapshot(pc::Pc&, const ScriptItem&) override {}
+  void scriptRanOut(pc::Pc& pc) override;
+  void beforeTick() override;
 
   // Shows the picture's changed bands, or all of it after the window lost
   // its picture.
@@ -78,6 +97,8 @@ class WindowHost final : public SessionHost, private RealTimePort {
   bool lost_ = false;
   bool keyPressed_ = false;
   bool readAgain_ = false;
+  std::unique_ptr<HeldScript> run_;
+  std::unique_ptr<ScriptFeed> runFeed_;
 };
 
 bool WindowHost::open(const HostOptions& options, std::string& error) {
@@ -163,6 +184,10 @@ void WindowHost::wait(pc::Pc& pc, pc::WaitFor what) {
   const int count = observeWaitPoint(pc, bands, true);
   show(pc.screen(), bands, count);
   readAgainIfAsked(pc.screen());
+  if (runFeed_ != nullptr) {
+    runFeed_->wait(pc, what, *this);
+    return;
+  }
   waitInRealTime(pc, what, clock_, keys_, *this);
 }
 
@@ -170,6 +195,27 @@ void WindowHost::readAgainIfAsked(const pc::Screen& screen) {
   if (!readAgain_) return;
   readAgain_ = false;
   if (announcer() != nullptr) announcer()->readAgain(screen);
+}
+
+void WindowHost::beforeTick() {
+  if (!clock_.started()) clock_.start(now());
+  while (!closed_ && !lost_ && stopSignal() == 0 && !clock_.takeDueTick(now())) {
+    const double left = std::ceil((clock_.nextDue() - now()).count());
+    takeEvents(left <= 0 ? 0 : static_cast<int>(std::min(left, 60000.0)), nullptr);
+  }
+}
+
+void WindowHost::scriptRanOut(pc::Pc& pc) {
+  // The run has been played: its last screen stays until a key or a close.
+  const std::string title = std::string(program_.title) + " - the run has ended: press a key to close";
+  module_.set_title(window_, title.c_str());
+  keyPressed_ = false;
+  while (!closed_ && !keyPressed_ && !lost_ && stopSignal() == 0) {
+    takeEvents(-1, nullptr);
+    if (redraw_) show(pc.screen(), nullptr, 0);
+  }
+  endIfAsked(pc);
+  pc.exit(pc::kExitNormal);
 }
 
 void WindowHost::endIfAsked(pc::Pc& pc) {

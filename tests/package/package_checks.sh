@@ -40,7 +40,10 @@ menu)
     command=${exec_line#Exec=}
     command=${command%% *}
     [ -x "$root/pkg$command" ] || fail "traxel-$program.desktop starts $command, which the package lacks"
-    grep -q -- '^Exec=.* --home$' "$entry" || fail "traxel-$program.desktop does not use --home"
+    # The runner's entry opens a share link the desktop hands it.
+    want='--home'
+    [ "$program" = runner ] && want='--home --open %u'
+    grep -q -- "^Exec=.* $want\$" "$entry" || fail "traxel-$program.desktop does not end its Exec with $want"
     icon=$(sed -n 's/^Icon=//p' "$entry")
     [ -f "$root/pkg/usr/share/icons/hicolor/48x48/apps/$icon.png" ] || fail "no 48x48 icon $icon"
   done

@@ -4,6 +4,7 @@
 // the keyboard gives the PC's keys, the screen keeps its shape, files come
 // and go between tabs, and the keys beside the screen and on it.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -75,6 +76,30 @@ describe('the page in a desktop browser', () => {
     const seen = await page.evaluate(() => window.keysSeen);
     const notPrevented = seen.filter(([, prevented]) => !prevented).map(([code]) => code);
     assert.deepEqual(notPrevented, [], 'keys the browser also handled');
+  });
+
+  test('Save this run gives a key script that the headless runner plays back to the same recording', async () => {
+    const [download] = await Promise.all([page.waitForEvent('download'),
+                                         page.getByRole('button', { name: /^Save this run as / }).click()]);
+    assert.equal(download.suggestedFilename(), 'MAINLINE.keys');
+    const saved = fs.readFileSync(await download.path(), 'utf8');
+    const typed = path.join(process.env.TRAXEL_SCRIPTS, 'runner.keys');
+    // The keys as typed, each after the hold that brings it to its tick.
+    const keysOf = (text) => text.replace(/<tick \d+>|<snap [^>]*>|\n/g, '');
+    assert.equal(keysOf(saved), keysOf(fs.readFileSync(typed, 'utf8')));
+    assert.match(saved, /<tick \d+>/);
+    // Played back headless beside the same route files: the very recording
+    // the script the page was given makes.
+    const dir = path.join(env.work, 'saved-run');
+    fs.mkdirSync(dir, { recursive: true });
+    for (const name of [...env.demos, 'WEBTEST.RR']) fs.copyFileSync(path.join(env.work, name), path.join(dir, name));
+    fs.writeFileSync(path.join(dir, 'saved.keys'), saved);
+    const runner = process.env.TRAXEL_RUNNER;
+    execFileSync(runner, ['--keys', typed, '--record', 'typed.gif'], { cwd: dir, stdio: 'inherit' });
+    execFileSync(runner, ['--keys', 'saved.keys', '--record', 'saved.gif'], { cwd: dir, stdio: 'inherit' });
+    const recorded = fs.readFileSync(path.join(dir, 'typed.gif'));
+    assert.ok(recorded.length > 1000);
+    assert.ok(fs.readFileSync(path.join(dir, 'saved.gif')).equals(recorded), 'the recordings differ');
   });
 
   test('keys give the codes of the PC\'s keyboard', async () => {

@@ -6,8 +6,11 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
-import { assertPictureIsScreen, freshBrowser, routeNames, setUp, waitForState } from './support.mjs';
+import {
+  assertPictureIsScreen, freshBrowser, keyScriptItems, replay, routeNames, setUp, waitForState,
+} from './support.mjs';
 
 let env;
 let browser;
@@ -147,6 +150,83 @@ describe('layouts shared by link', () => {
     await p.getByRole('button', { name: 'Replace WEBTEST.RR' }).click();
     await p.waitForFunction(() => /WEBTEST\.RR is stored/.test(document.getElementById('files-message').textContent));
     assert.ok((await downloadOf(p, 'WEBTEST.RR')).equals(figure8));
+  });
+
+  test('a run shared by link plays on the page and in the headless runner to the same screen', async () => {
+    // The run on the sharer's page: WEBTEST loaded, train 1 set going, 30
+    // ticks, then Back (as closing a window).
+    const script = path.join(env.work, 'shared-run.keys');
+    fs.writeFileSync(script, 'RWEBTEST<Enter><F1><tick 30>');
+    await page.click('#start-runner');
+    await waitForState(page, 'running');
+    await replay(page, keyScriptItems(script), env.work);
+    await page.click('#back');
+    await waitForState(page, 'choice');
+    await page.getByRole('button', { name: 'Share this run on WEBTEST.RR' }).click();
+    assert.equal(await dialogTitle(page), 'Share this run on WEBTEST.RR');
+    const runLink = await page.inputValue('#share-body input.link');
+    await closeDialog(page);
+    const run = new URLSearchParams(new URL(runLink).hash.slice(1)).get('run');
+    const keys = zlib.gunzipSync(Buffer.from(run, 'base64url')).toString('latin1');
+    assert.equal(keys.replace(/\n/g, ''), 'RWEBTEST<Enter><F1><tick 30>');
+
+    // The headless runner's screen at the run's end.
+    const dir = path.join(env.work, 'run-link');
+    fs.mkdirSync(dir, { recursive: true });
+    fs.writeFileSync(path.join(dir, 'end.keys'), 'RWEBTEST<Enter><F1><tick 30><snap end>');
+    fs.copyFileSync(path.join(env.work, 'WEBTEST.RR'), path.join(dir, 'WEBTEST.RR'));
+    // The run ends while trains still run: the key script ends there (3).
+    const runTo = (cwd) => spawnSync(process.env.TRAXEL_RUNNER, ['--keys', 'end.keys'], { cwd }).status;
+    assert.equal(runTo(dir), 3);
+    const end = fs.readFileSync(path.join(dir, 'end.pbm')).subarray(-16000);
+
+    // Watched on the friend's page: played to its end, the person's keys
+    // kept from the program, the layout's own file however WEBTEST.RR there is.
+    await p.goto(runLink);
+    assert.equal(await dialogTitle(p), 'A run shared with you');
+    await p.getByRole('button', { name: 'Watch the run' }).click();
+    await waitForState(p, 'running');
+    // Escape neither reaches the program nor ends the playing.
+    await p.keyboard.press('Escape');
+    await p.waitForFunction(() => window.traxel.events.some((line) => line === 'tick hooked'));
+    // Paused, the run waits; + doubles its speed.
+    await p.keyboard.press('Space');
+    assert.match(await p.textContent('#status'), /^Playing the run on WEBTEST\.RR \(paused\), 1× speed/);
+    await p.keyboard.press('+');
+    assert.match(await p.textContent('#status'), /^Playing the run on WEBTEST\.RR \(paused\), 2× speed/);
+    assert.equal(await p.evaluate(() => window.traxel.state), 'running');
+    await p.keyboard.press('Space');
+    await p.evaluate(() => window.traxel.idle());
+    assert.match(await p.textContent('#status'), /^Playing the run on WEBTEST\.RR, 2× speed/);
+    const shown = Buffer.from(await p.evaluate(() => window.traxel.screenBits()), 'base64');
+    if (!shown.equals(end)) {
+      fs.writeFileSync(path.join(dir, 'end.page.pbm'), Buffer.concat([Buffer.from('P4\n640 200\n'), shown]));
+      assert.fail(`the page played the run to another screen (end.page.pbm in ${dir})`);
+    }
+    // Played to its end, a key goes back.
+    await p.keyboard.press('x');
+    await waitForState(p, 'choice');
+    assert.match(await p.textContent('#last-run'), /The run on WEBTEST\.RR has ended\./);
+
+    // --open: the route and the run beside it, which the headless runner
+    // plays to the same screen.
+    const opened = path.join(env.work, 'run-opened');
+    fs.mkdirSync(opened, { recursive: true });
+    fs.writeFileSync(path.join(opened, 'quit.keys'), 'Q');
+    execFileSync(process.env.TRAXEL_RUNNER, ['--open', runLink, '--keys', 'quit.keys'], { cwd: opened, stdio: 'pipe' });
+    assert.ok(fs.readFileSync(path.join(opened, 'WEBTEST.RR')).equals(webtest));
+    fs.writeFileSync(path.join(opened, 'end.keys'), `${fs.readFileSync(path.join(opened, 'WEBTEST.keys'), 'utf8')}<snap end>`);
+    assert.equal(runTo(opened), 3);
+    assert.ok(fs.readFileSync(path.join(opened, 'end.pbm')).equals(fs.readFileSync(path.join(dir, 'end.pbm'))));
+  });
+
+  test('a run too long for a link is said before a link is made', async () => {
+    await p.evaluate(() => window.traxel.shareRun('WEBTEST.RR', `${'<F1><tick 1>'.repeat(5500)}Q`));
+    assert.equal(await dialogTitle(p), 'This run is too long for a link');
+    assert.match(await p.textContent('#share-body'),
+                 /^Its keys take 66,001 bytes, and a link carries a run of at most 65,536\. Save this run as a file instead\.$/);
+    assert.equal(await p.locator('#share-body input.link').count(), 0, 'a link was made');
+    await closeDialog(p);
   });
 
   test('no script error on the page', () => {

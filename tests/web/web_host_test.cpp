@@ -194,21 +194,36 @@ TEST_P(VirtualTimeLikeHeadless, KeysTicksAndSnapshotsMatch) {
   TickingProgram headlessProgram;
   const int headlessStatus = headless.runWith([&](pc::Pc& pc) { headlessProgram.run(pc); });
 
-  FakePage page;
-  page.batches = batchesOf(webScript);
-  host::web::WebHost web(page, Clock::virtualTime);
-  pc::Pc machine(web);
-  TickingProgram webProgram;
-  const int webStatus = runOn(machine, [&](pc::Pc& pc) { webProgram.run(pc); });
+  // Virtual time, and virtual time paced by the page's clock (a run played
+  // back), alike.
+  for (const Clock clock : {Clock::virtualTime, Clock::paced}) {
+    SCOPED_TRACE(clock == Clock::paced ? "paced" : "virtual time");
+    FakePage page;
+    page.now = 500;
+    page.batches = batchesOf(webScript);
+    host::web::WebHost web(page, clock);
+    pc::Pc machine(web);
+    TickingProgram webProgram;
+    const int webStatus = runOn(machine, [&](pc::Pc& pc) { webProgram.run(pc); });
 
-  EXPECT_EQ(webStatus, headlessStatus);
-  EXPECT_EQ(webProgram.keys, headlessProgram.keys);
-  EXPECT_EQ(machine.ticksElapsed(), headless.pc().ticksElapsed());
-  ASSERT_EQ(page.snapshots.size(), static_cast<size_t>(c.snapshots));
-  for (int i = 0; i < c.snapshots; ++i) {
-    EXPECT_EQ(page.snapshots[static_cast<size_t>(i)],
-              testing_support::readFile(dir / ("s" + std::to_string(i) + ".pbm")))
-        << "snapshot " << i;
+    EXPECT_EQ(webStatus, headlessStatus);
+    EXPECT_EQ(webProgram.keys, headlessProgram.keys);
+    EXPECT_EQ(machine.ticksElapsed(), headless.pc().ticksElapsed());
+    ASSERT_EQ(page.snapshots.size(), static_cast<size_t>(c.snapshots));
+    for (int i = 0; i < c.snapshots; ++i) {
+      EXPECT_EQ(page.snapshots[static_cast<size_t>(i)],
+                testing_support::readFile(dir / ("s" + std::to_string(i) + ".pbm")))
+          << "snapshot " << i;
+    }
+    // Paced, the ticks took their time on the page's clock (the first falls
+    // due one tick after the clock starts); else none passed.
+    const double took = page.now - 500;
+    if (clock == Clock::paced) {
+      EXPECT_GE(took, static_cast<double>(machine.ticksElapsed()) * pc::kTickMs - 1e-6);
+      EXPECT_LT(took, static_cast<double>(machine.ticksElapsed() + 1) * pc::kTickMs);
+    } else {
+      EXPECT_EQ(took, 0);
+    }
   }
 }
 
