@@ -20,13 +20,15 @@ namespace {
 // --home: the user's route folder, made and given the demo routes, becomes
 // the current drive and every drive letter the options left unmapped, so
 // that a drive key in the runner's catalogue shows the same files.
-bool useHomeRouteFolder(const char* argv0, HostOptions& options, std::string& fault) {
+bool useHomeRouteFolder(const char* argv0, const pc::Program& program, HostOptions& options, std::string& fault) {
   const std::string folder = homeRouteFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   if (folder.empty()) {
     fault = "--home needs HOME (or XDG_DATA_HOME) set to an absolute path";
     return false;
   }
-  if (!prepareHomeRouteFolder(folder, demoRouteFolder(executablePath(argv0)), fault)) return false;
+  std::string warning;
+  if (!prepareHomeRouteFolder(folder, demoRouteFolder(executablePath(argv0)), fault, warning)) return false;
+  if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", program.name, warning.c_str());
   for (size_t drive = 0; drive < options.drives.directory.size(); ++drive) {
     if ((options.drivesGiven & (1u << drive)) == 0) options.drives.directory[drive] = folder;
   }
@@ -34,6 +36,9 @@ bool useHomeRouteFolder(const char* argv0, HostOptions& options, std::string& fa
 }
 
 int runHost(int argc, const char* const* argv, const pc::Program& program, TraxelWindowInterfaceOf windowModule) {
+  // From the start: a stop signal while the options' files are opened or
+  // the home folder is made ends the program too, never half way.
+  StopSignals::catchThem();
   HostOptions options;
   std::string fault;
   if (!parseHostOptions(argc, argv, options, fault)) {
@@ -48,11 +53,10 @@ int runHost(int argc, const char* const* argv, const pc::Program& program, Traxe
     std::printf("%s %s\n", program.name, TRAXEL_VERSION);
     return pc::kExitNormal;
   }
-  if (options.home && !useHomeRouteFolder(argv[0], options, fault)) {
+  if (options.home && !useHomeRouteFolder(argv[0], program, options, fault)) {
     std::fprintf(stderr, "%s: %s\n", program.name, fault.c_str());
     return pc::kExitHostFault;
   }
-  StopSignals::catchThem();
   Session session(options, program);
   if (!options.keysFile.empty()) return runHeadless(session);
   // Before the window's libraries start threads of their own, so that they
@@ -69,15 +73,23 @@ int hostMain(int argc, const char* const* argv, const pc::Program& program, Trax
   // recording as a file that cannot be written, instead of a signal that
   // ends the program with a file half made.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A pipe whose reader has gone (--log, --record) is a write that fails,
+  // said as a full disk's is, instead of a signal that ends the program
+  // with its work lost.
+  std::signal(SIGPIPE, SIG_IGN);
   // Nothing the host's limits cause ends the program by an exception.
+  int status = pc::kExitHostFault;
   try {
-    return runHost(argc, argv, program, windowModule);
+    status = runHost(argc, argv, program, windowModule);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", program.name);
   } catch (const std::exception& fault) {
     std::fprintf(stderr, "%s: %s\n", program.name, fault.what());
   }
-  return pc::kExitHostFault;
+  // A stop signal decides the status wherever it came, even where it made
+  // a call that waited give up.
+  if (const int signal = StopSignals::caught().load(); signal != 0) status = pc::kExitBySignal + signal;
+  return status;
 }
 
 }  // namespace host

@@ -47,6 +47,9 @@ class WindowHost final : public SessionHost, private RealTimePort {
   }
   // After a failure its message stays on display until a key or a close.
   void programEnded(pc::Pc& pc, int status) override;
+  // A display lost after the last wait point (while the builder saved) is
+  // said too, and the status is a host fault's.
+  int statusAtEnd(int status) override;
   void wake() override { module_.wake(window_); }
 
  private:
@@ -58,6 +61,8 @@ class WindowHost final : public SessionHost, private RealTimePort {
   // Shows the picture's changed bands, or all of it after the window lost
   // its picture.
   void show(const pc::Screen& screen, const Band* bands, int count);
+  // Says once that the display was lost, in the log too.
+  void sayLost();
   // Takes the window's events, waiting up to timeoutMs (negative: until one
   // comes); typed keys go to keys (none: they only count as a key pressed).
   void takeEvents(int timeoutMs, TypedKeys* keys);
@@ -72,6 +77,7 @@ class WindowHost final : public SessionHost, private RealTimePort {
   bool redraw_ = false;
   bool closed_ = false;
   bool lost_ = false;
+  bool lostSaid_ = false;
   bool keyPressed_ = false;
 };
 
@@ -160,8 +166,7 @@ void WindowHost::endIfAsked(pc::Pc& pc) {
   endOnStopSignal(pc);
   if (lost_) {
     // As when the window is closed, but with a host fault's status.
-    std::fprintf(stderr, "%s: the display was lost\n", program_.name);
-    logEvent("display lost");
+    sayLost();
     pc.exit(pc::kExitHostFault);
   }
   if (closed_) {
@@ -179,6 +184,21 @@ void WindowHost::sleep(pc::Pc& pc, std::optional<Milliseconds> deadline, TypedKe
     timeoutMs = left <= 0 ? 0 : static_cast<int>(std::min(left, 60000.0));
   }
   takeEvents(timeoutMs, &keys);
+}
+
+void WindowHost::sayLost() {
+  if (lostSaid_) return;
+  lostSaid_ = true;
+  std::fprintf(stderr, "%s: the display was lost\n", program_.name);
+  logEvent("display lost");
+}
+
+int WindowHost::statusAtEnd(int status) {
+  // What came since the last wait point: a display lost then shows now.
+  if (!lost_) takeEvents(0, nullptr);
+  if (!lost_) return status;
+  sayLost();
+  return status == pc::kExitNormal || status == pc::kExitScriptEnded ? pc::kExitHostFault : status;
 }
 
 void WindowHost::programEnded(pc::Pc& pc, int status) {

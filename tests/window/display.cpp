@@ -220,6 +220,15 @@ bool VirtualDisplay::closeWindow(unsigned long window) {
   return sent;
 }
 
+bool VirtualDisplay::destroyWindow(unsigned long window) {
+  Display* display = XOpenDisplay(name_.c_str());
+  if (display == nullptr) return false;
+  XDestroyWindow(display, window);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
+}
+
 bool screenshot(const std::string& display, unsigned long window, Image& image, std::string& error) {
   const std::string path = tempPath();
   std::map<std::string, std::string> env{{"DISPLAY", display}};

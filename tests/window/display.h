@@ -53,6 +53,9 @@ class VirtualDisplay {
   bool type(const std::string& text, int delayMs = 30);
   // Asks the window to close, as a window manager's close button does.
   bool closeWindow(unsigned long window);
+  // Destroys the window as another client can (xdotool windowclose, a
+  // window manager's force close), with no request to close first.
+  bool destroyWindow(unsigned long window);
   // Changes the window's size.
   bool resize(unsigned long window, int width, int height);
   // Starts a window manager (openbox), needed for full screen; false with

@@ -119,6 +119,42 @@ TEST_F(WindowFaults, LosingTheDisplayEndsTheProgramWithAHostFault) {
   EXPECT_EQ(logged.back(), "exit 2");
 }
 
+// The display lost while the program works between two wait points (the
+// builder saving its route): the work ends, and then the loss is said in
+// one line, with a host fault's status; nothing aborts on the way out.
+TEST_F(WindowFaults, LosingTheDisplayBetweenWaitPointsIsSaidAfterTheWork) {
+  ASSERT_TRUE(startProbe("work"));
+  ASSERT_TRUE(display_->keys({"x"}));
+  ASSERT_TRUE(waitForFile(log(), [](const std::string& text) { return text.find("working") != std::string::npos; }));
+  display_->stopServer();
+  EXPECT_EQ(waitForEnd(10s), pc::kExitHostFault);
+  const std::vector<std::string> err = lines(errors());
+  ASSERT_EQ(err.size(), 1u) << errors();
+  EXPECT_EQ(err[0], "probe: the display was lost");
+  const std::string logged = testing_support::readFile(log());
+  EXPECT_NE(logged.find("worked\n"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("display lost\n"), std::string::npos) << logged;
+}
+
+// Another client destroys the window (xdotool windowclose, a window
+// manager's force close): the program ends as when its window is closed,
+// with no X error on the terminal and not with a file failure's status.
+TEST_F(WindowFaults, AWindowDestroyedFromOutsideEndsAsAClosedOne) {
+  for (const char* probe : {"keys", "trains"}) {
+    SCOPED_TRACE(probe);
+    fs::remove(log());
+    ASSERT_TRUE(startProbe(probe));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(display_->destroyWindow(window_));
+    EXPECT_EQ(waitForEnd(10s), 0);
+    EXPECT_EQ(errors(), "");
+    const std::vector<std::string> logged = logLines();
+    ASSERT_GE(logged.size(), 2u);
+    EXPECT_EQ(logged[logged.size() - 2], "window closed");
+    EXPECT_EQ(logged.back(), "exit 0");
+  }
+}
+
 // A machine without sound plays nothing and says nothing on the terminal,
 // in the environment a user has here (no sound card, no sound server) and
 // with a sound driver that is not there; the event log tells why.

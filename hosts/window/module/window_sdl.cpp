@@ -91,22 +91,28 @@ int noteLostDisplay(void* /*display*/) {
 
 void returnAfterLostDisplay(void* /*display*/, void* /*context*/) {}
 
-// ---- A wake-up that comes too late ---------------------------------------
+// ---- Errors of the X protocol ---------------------------------------------
 //
-// SDL wakes its own wait by sending an event to the window over a second
-// connection to the X server. One sent as the window is closed can reach
-// the server after the window has gone; the X library then reports the
-// failed request (when SDL closes that connection, at its end) to its error
-// handler, whose default ends the process with status 1, after the program
-// has ended normally. Such a message had nobody left to wake, so that error
-// is let go; every other goes to the handler that was there before.
+// The X library's default error handler prints the error in several lines
+// and ends the process with status 1, the status of a file failure. The
+// module's handler says nothing and ends nothing; errors about the
+// program's own window (another client destroyed it: xdotool windowclose,
+// a window manager's force close) mean the window is gone, which ends the
+// program as a closed window does. The one error that comes at the end of
+// a normal run, SDL's wake-up sent to a window that has just closed,
+// reaches the handler only after the window is gone, when nobody asks.
+
+std::atomic<unsigned long> ownWindow{0};
+std::atomic<bool> windowGone{false};
 
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
-ErrorHandler previousErrorHandler = nullptr;
 
-int onXError(Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
-  return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+int onXError(Display* /*display*/, XErrorEvent* error) {
+  const unsigned long own = ownWindow;
+  if (own != 0 && (error->resourceid == own || error->error_code == BadWindow || error->error_code == BadDrawable)) {
+    windowGone = true;
+  }
+  return 0;
 }
 
 // Before SDL starts its video, where there is an X server to talk to: the X
@@ -122,10 +128,7 @@ void catchXFaults() {
   using Handler = int (*)(void*);
   auto setHandler = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"));
   auto setErrorHandler = reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(dlsym(x11, "XSetErrorHandler"));
-  if (setErrorHandler != nullptr) {
-    const ErrorHandler previous = setErrorHandler(&onXError);
-    if (previous != &onXError) previousErrorHandler = previous;
-  }
+  if (setErrorHandler != nullptr) setErrorHandler(&onXError);
   if (setHandler != nullptr) setHandler(&noteLostDisplay);
 }
 
@@ -138,10 +141,12 @@ void returnAfterLoss(SDL_Window* window) {
   auto setExitHandler = reinterpret_cast<void (*)(void*, ExitHandler, void*)>(dlsym(x11, "XSetIOErrorExitHandler"));
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (setExitHandler != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
-      info.subsystem == SDL_SYSWM_X11) {
-    setExitHandler(info.info.x11.display, &returnAfterLostDisplay, nullptr);
-    returnsAfterLoss = true;
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    ownWindow = info.info.x11.window;
+    if (setExitHandler != nullptr) {
+      setExitHandler(info.info.x11.display, &returnAfterLostDisplay, nullptr);
+      returnsAfterLoss = true;
+    }
   }
   dlclose(x11);
 }
@@ -162,13 +167,18 @@ SdlWindow::SdlWindow(const TraxelWindowOptions& options)
 
 SdlWindow::~SdlWindow() {
   // A lost display takes SDL's video state with it: nothing more is asked
-  // of it, and the process ends soon after.
-  if (lost) return;
-  speaker_.close();
-  presenter_.reset();
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
-  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  SDL_Quit();
+  // of it, and the process ends soon after. The display may be lost during
+  // any step here too (each step then finds it so), and a step may fail:
+  // nothing leaves a destructor.
+  try {
+    if (!lost) speaker_.close();
+    if (!lost) presenter_.reset();
+    if (!lost && window_ != nullptr) SDL_DestroyWindow(window_);
+    if (!lost && videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!lost) SDL_Quit();
+  } catch (...) {
+    // Whatever failed, the window goes with the process.
+  }
 }
 
 bool SdlWindow::open(std::string& error) {
@@ -210,6 +220,9 @@ bool SdlWindow::open(std::string& error) {
     return false;
   }
   returnAfterLoss(window_);
+  // The X events themselves, to see the window destroyed by another client
+  // (SDL lets that go by).
+  if (ownWindow != 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_SetWindowMinimumSize(window_, 320, 240);
   presenter_ = makePresenter(window_, error);
   if (presenter_ == nullptr) return false;
@@ -262,6 +275,14 @@ void SdlWindow::handle(const SDL_Event& event) {
         default: break;
       }
       break;
+    case SDL_SYSWMEVENT: {
+      const SDL_SysWMmsg* message = event.syswm.msg;
+      if (message != nullptr && message->subsystem == SDL_SYSWM_X11 &&
+          message->msg.x11.event.type == DestroyNotify && message->msg.x11.event.xdestroywindow.window == ownWindow) {
+        windowGone = true;
+      }
+      break;
+    }
     case SDL_RENDER_TARGETS_RESET:
       push(TRAXEL_WINDOW_REDRAW);
       break;
@@ -301,6 +322,11 @@ void SdlWindow::handle(const SDL_Event& event) {
 
 int SdlWindow::wait(int timeoutMs, TraxelWindowEvent* events, int capacity) {
   if (lost) return TRAXEL_WINDOW_LOST;
+  if (windowGone && !goneSaid_) {
+    // Destroyed by another client: as if the person closed it, once.
+    goneSaid_ = true;
+    push(TRAXEL_WINDOW_CLOSED);
+  }
   speaker_.settle();
   // Room for the most events one SDL event brings (a piece of text).
   const int room = kPendingEvents - SDL_TEXTINPUTEVENT_TEXT_SIZE;
@@ -315,6 +341,10 @@ int SdlWindow::wait(int timeoutMs, TraxelWindowEvent* events, int capacity) {
     speaker_.settle();
   }
   if (lost) return TRAXEL_WINDOW_LOST;
+  if (windowGone && !goneSaid_) {
+    goneSaid_ = true;
+    push(TRAXEL_WINDOW_CLOSED);
+  }
   int count = 0;
   while (count < capacity && pendingCount_ > 0) {
     events[count++] = pending_[pendingHead_];
