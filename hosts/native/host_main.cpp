@@ -10,6 +10,7 @@
 #include "hosts/native/home.h"
 #include "hosts/native/options.h"
 #include "hosts/native/session.h"
+#include "hosts/native/start_failure.h"
 #include "hosts/native/stop_signals.h"
 #include "hosts/window/window.h"
 
@@ -28,7 +29,10 @@ bool useHomeRouteFolder(const char* argv0, const pc::Program& program, HostOptio
   }
   std::string warning;
   if (!prepareHomeRouteFolder(folder, demoRouteFolder(executablePath(argv0)), fault, warning)) return false;
-  if (!warning.empty()) std::fprintf(stderr, "%s: %s\n", program.name, warning.c_str());
+  if (!warning.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program.name, warning.c_str());
+    if (options.keysFile.empty()) showStartMessage(program.title, warning, StartMessage::warning);
+  }
   for (size_t drive = 0; drive < options.drives.directory.size(); ++drive) {
     if ((options.drivesGiven & (1u << drive)) == 0) options.drives.directory[drive] = folder;
   }
@@ -43,6 +47,7 @@ int runHost(int argc, const char* const* argv, const pc::Program& program, Traxe
   std::string fault;
   if (!parseHostOptions(argc, argv, options, fault)) {
     std::fprintf(stderr, "%s: %s\n", program.name, fault.c_str());
+    if (options.keysFile.empty()) showStartMessage(program.title, fault, StartMessage::failure);
     return pc::kExitHostFault;
   }
   if (options.help) {
@@ -55,6 +60,7 @@ int runHost(int argc, const char* const* argv, const pc::Program& program, Traxe
   }
   if (options.home && !useHomeRouteFolder(argv[0], program, options, fault)) {
     std::fprintf(stderr, "%s: %s\n", program.name, fault.c_str());
+    if (options.keysFile.empty()) showStartMessage(program.title, fault, StartMessage::failure);
     return pc::kExitHostFault;
   }
   Session session(options, program);

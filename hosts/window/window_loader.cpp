@@ -20,6 +20,7 @@
 #include "hosts/core/shown_text.h"
 
 #include "hosts/native/session.h"
+#include "hosts/native/start_failure.h"
 #include "hosts/window/window.h"
 #include "hosts/window/window_host.h"
 
@@ -238,7 +239,9 @@ int runWindow(Session& session, TraxelWindowInterfaceOf moduleOf, FrameWatcher* 
   std::unique_ptr<SessionHost> window;
   if (module != nullptr) window = openWindowHost(*module, session.options(), session.program(), watcher, error);
   if (window == nullptr) {
-    session.report("no display to open a window on (" + error + "); run headless with --keys FILE");
+    const std::string message = "no display to open a window on (" + error + "); run headless with --keys FILE";
+    session.report(message);
+    showStartMessage(session.program().title, message, StartMessage::failure);
     return pc::kExitHostFault;
   }
   if (!session.open()) return pc::kExitHostFault;

@@ -4,6 +4,9 @@
 set -u
 program=$(realpath "$1")
 program_name=$(basename "$program")
+# No display: the faults here are said on standard error alone (a program
+# without a terminal would show a failure to start in a message box too).
+unset DISPLAY WAYLAND_DISPLAY
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failures=0

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <thread>
 
 #include "support/test_host.h"
@@ -153,6 +154,30 @@ TEST_F(WindowFaults, AWindowDestroyedFromOutsideEndsAsAClosedOne) {
     EXPECT_EQ(logged[logged.size() - 2], "window closed");
     EXPECT_EQ(logged.back(), "exit 0");
   }
+}
+
+// Started from the applications menu (no terminal at all), a program that
+// cannot start shows why in a message box as well as on standard error:
+// nobody reads the standard error of a program started from a menu.
+TEST_F(WindowFaults, AFailureToStartWithoutATerminalIsShownInAMessageBox) {
+  // A route folder that cannot be made: its parent is a file.
+  std::ofstream(dir_ / "blocked") << "a file";
+  // setsid: a session of its own, without a controlling terminal.
+  std::map<std::string, std::string> environment = display_->environment();
+  environment["XDG_DATA_HOME"] = (dir_ / "blocked").string();
+  child_ = window_testing::startProcess({"/usr/bin/setsid", kRunner, "--home"}, environment,
+                                        (dir_ / "stdout.txt").string(), (dir_ / "stderr.txt").string(), dir_.string());
+  ASSERT_GT(child_.pid, 0);
+  const unsigned long box = display_->findTitledWindow("TRAXEL Railroad: cannot start");
+  EXPECT_NE(box, 0u) << "no message box: " << errors();
+  EXPECT_TRUE(window_testing::stillRunning(child_)) << "the program did not wait for the box to be read";
+  if (box != 0) {
+    EXPECT_TRUE(display_->closeWindow(box));
+  }
+  EXPECT_EQ(waitForEnd(10s), pc::kExitHostFault);
+  const std::vector<std::string> err = lines(errors());
+  ASSERT_EQ(err.size(), 1u) << errors();
+  EXPECT_EQ(err[0].rfind("runner: cannot make the route folder", 0), 0u) << err[0];
 }
 
 // A machine without sound plays nothing and says nothing on the terminal,
