@@ -141,10 +141,14 @@ TEST_F(WindowFaults, LosingTheDisplayBetweenWaitPointsIsSaidAfterTheWork) {
 // manager's force close): the program ends as when its window is closed,
 // with no X error on the terminal and not with a file failure's status.
 TEST_F(WindowFaults, AWindowDestroyedFromOutsideEndsAsAClosedOne) {
-  for (const char* probe : {"keys", "trains"}) {
-    SCOPED_TRACE(probe);
+  struct Case {
+    const char* probe;     // waiting for a key, or drawing every tick
+    const char* renderer;  // SDL_RENDER_DRIVER: the framebuffer, or OpenGL (a window made anew)
+  } const cases[] = {{"keys", ""}, {"trains", ""}, {"keys", "opengl"}, {"trains", "opengl"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.probe) + ", renderer '" + c.renderer + "'");
     fs::remove(log());
-    ASSERT_TRUE(startProbe(probe));
+    ASSERT_TRUE(startProbe(c.probe, {{"SDL_RENDER_DRIVER", c.renderer}}));
     std::this_thread::sleep_for(300ms);
     ASSERT_TRUE(display_->destroyWindow(window_));
     EXPECT_EQ(waitForEnd(10s), 0);

@@ -105,13 +105,29 @@ void returnAfterLostDisplay(void* /*display*/, void* /*context*/) {}
 std::atomic<unsigned long> ownWindow{0};
 std::atomic<bool> windowGone{false};
 
+// SDL lets the window's destruction by another client go by without an
+// event, and a program that waits for a key asks nothing of the window
+// that would fail: so a wait that finds nothing asks the X server, at most
+// a few times a second, whether the window is still there.
+Display* ownDisplay = nullptr;
+using GetAttributes = int (*)(Display*, Window, XWindowAttributes*);
+GetAttributes getAttributes = nullptr;
+constexpr Uint32 kWindowCheckMs = 250;
+
+void checkWindowThere() {
+  static Uint32 checkedAt = 0;
+  const Uint32 now = SDL_GetTicks();
+  if (getAttributes == nullptr || ownDisplay == nullptr || now - checkedAt < kWindowCheckMs) return;
+  checkedAt = now;
+  XWindowAttributes attributes{};
+  if (getAttributes(ownDisplay, ownWindow, &attributes) == 0) windowGone = true;
+}
+
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
 
 int onXError(Display* /*display*/, XErrorEvent* error) {
   const unsigned long own = ownWindow;
-  if (own != 0 && (error->resourceid == own || error->error_code == BadWindow || error->error_code == BadDrawable)) {
-    windowGone = true;
-  }
+  if (own != 0 && error->error_code == BadWindow && error->resourceid == own) windowGone = true;
   return 0;
 }
 
@@ -141,12 +157,26 @@ void returnAfterLoss(SDL_Window* window) {
   auto setExitHandler = reinterpret_cast<void (*)(void*, ExitHandler, void*)>(dlsym(x11, "XSetIOErrorExitHandler"));
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
+  if (setExitHandler != nullptr && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+      info.subsystem == SDL_SYSWM_X11) {
+    setExitHandler(info.info.x11.display, &returnAfterLostDisplay, nullptr);
+    returnsAfterLoss = true;
+  }
+  dlclose(x11);
+}
+
+// Once the window has its renderer (SDL makes the X window anew for
+// OpenGL): the window to watch for its destruction from outside.
+void watchOwnWindow(SDL_Window* window) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (x11 == nullptr) return;  // not on X
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
   if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    // Kept loaded by the handlers' own handle (catchXFaults).
+    getAttributes = reinterpret_cast<GetAttributes>(dlsym(x11, "XGetWindowAttributes"));
+    ownDisplay = info.info.x11.display;
     ownWindow = info.info.x11.window;
-    if (setExitHandler != nullptr) {
-      setExitHandler(info.info.x11.display, &returnAfterLostDisplay, nullptr);
-      returnsAfterLoss = true;
-    }
   }
   dlclose(x11);
 }
@@ -220,12 +250,10 @@ bool SdlWindow::open(std::string& error) {
     return false;
   }
   returnAfterLoss(window_);
-  // The X events themselves, to see the window destroyed by another client
-  // (SDL lets that go by).
-  if (ownWindow != 0) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   SDL_SetWindowMinimumSize(window_, 320, 240);
   presenter_ = makePresenter(window_, error);
   if (presenter_ == nullptr) return false;
+  watchOwnWindow(window_);
   if (fullScreen_) SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
   if (lost) {
@@ -275,14 +303,6 @@ void SdlWindow::handle(const SDL_Event& event) {
         default: break;
       }
       break;
-    case SDL_SYSWMEVENT: {
-      const SDL_SysWMmsg* message = event.syswm.msg;
-      if (message != nullptr && message->subsystem == SDL_SYSWM_X11 &&
-          message->msg.x11.event.type == DestroyNotify && message->msg.x11.event.xdestroywindow.window == ownWindow) {
-        windowGone = true;
-      }
-      break;
-    }
     case SDL_RENDER_TARGETS_RESET:
       push(TRAXEL_WINDOW_REDRAW);
       break;
@@ -340,6 +360,8 @@ int SdlWindow::wait(int timeoutMs, TraxelWindowEvent* events, int capacity) {
     }
     speaker_.settle();
   }
+  if (lost) return TRAXEL_WINDOW_LOST;
+  if (pendingCount_ == 0 && !goneSaid_) checkWindowThere();
   if (lost) return TRAXEL_WINDOW_LOST;
   if (windowGone && !goneSaid_) {
     goneSaid_ = true;
