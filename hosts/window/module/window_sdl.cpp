@@ -1,7 +1,6 @@
 #include "hosts/window/module/window_sdl.h"
 
 #include <SDL_syswm.h>
-#include <X11/Xproto.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -95,12 +94,11 @@ void returnAfterLostDisplay(void* /*display*/, void* /*context*/) {}
 //
 // The X library's default error handler prints the error in several lines
 // and ends the process with status 1, the status of a file failure. The
-// module's handler says nothing and ends nothing; errors about the
-// program's own window (another client destroyed it: xdotool windowclose,
-// a window manager's force close) mean the window is gone, which ends the
-// program as a closed window does. The one error that comes at the end of
-// a normal run, SDL's wake-up sent to a window that has just closed,
-// reaches the handler only after the window is gone, when nobody asks.
+// module's handler says nothing and ends nothing (SDL's wake-up sent to a
+// window that has just closed, at the end of a normal run, is one such
+// error); a BadWindow about the program's own window (another client
+// destroyed it: xdotool windowclose, a window manager's force close) means
+// the window is gone, which ends the program as a closed window does.
 
 std::atomic<unsigned long> ownWindow{0};
 std::atomic<bool> windowGone{false};
