@@ -18,6 +18,8 @@
 #include <random>
 #include <system_error>
 
+#include "platform/drive_folder.h"
+
 namespace pc {
 
 namespace fs = std::filesystem;
@@ -237,36 +239,79 @@ FileError copyContent(int from, int to) {
 
 }  // namespace
 
-FileError startNewContent(const std::string& path, int& newFd, std::string& hiddenPath) {
+namespace {
+
+// The old content of target, open for reading (-1 when there is none), by
+// the rules of startNewContent.
+FileError openOldContent(std::string& target, const std::string& driveFolder, int& old) {
+  old = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (old < 0 && errno == ELOOP) {
+    // A symbolic link put at the name since it was found.
+    const std::string inside = pathInsideFolder(driveFolder, target);
+    if (inside.empty()) return FileError::badFileName;
+    target = inside;
+    old = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  }
+  if (old < 0) return errno == ENOENT ? FileError::none : fromErrno(errno);
+  struct stat info {};
+  if (::fstat(old, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(old);
+    old = -1;
+    return FileError::accessDenied;
+  }
+  return FileError::none;
+}
+
+}  // namespace
+
+FileError startNewContent(std::string& path, const std::string& driveFolder, int& newFd, std::string& hiddenPath) {
+  hiddenPath.clear();
+  int old = -1;
+  const FileError opened = openOldContent(path, driveFolder, old);
+  if (opened != FileError::none) return opened;
   const fs::path target(path);
   const fs::path directory = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   int fd = -1;
+  FileError made = FileError::none;
 #if defined(__linux__) && defined(O_TMPFILE)
   // Naming it later goes through /proc/self/fd.
   if (::access("/proc/self/fd", X_OK) == 0) {
     fd = ::open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return fromErrno(errno);
+    if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) made = fromErrno(errno);
     if (fd >= 0) ::flock(fd, LOCK_EX);
   }
 #endif
-  hiddenPath.clear();
-  for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+  for (int attempt = 0; made == FileError::none && fd < 0 && attempt < 100; ++attempt) {
     std::string pattern = (directory / (pendingPrefix(target) + "XXXXXX")).string();
-    const int made = ::mkstemp(pattern.data());
-    if (made < 0) return fromErrno(errno);
+    const int unique = ::mkstemp(pattern.data());
+    if (unique < 0) {
+      made = fromErrno(errno);
+      break;
+    }
     // A save that looks for dead ones may have taken the name away before
     // the lock was on it: then another name.
-    if (::flock(made, LOCK_EX) == 0 && nameLeadsTo(pattern, made)) {
-      fd = made;
+    if (::flock(unique, LOCK_EX) == 0 && nameLeadsTo(pattern, unique)) {
+      fd = unique;
       hiddenPath = pattern;
     } else {
-      ::close(made);
+      ::close(unique);
     }
   }
-  if (fd < 0) return FileError::deviceIo;
+  if (made == FileError::none && fd < 0) made = FileError::deviceIo;
+  if (made != FileError::none) {
+    if (old >= 0) ::close(old);
+    return made;
+  }
+  // The old file's mode, as read through its own descriptor; where the old
+  // file has gone, the mode any new file gets.
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) ::fchmod(fd, info.st_mode & 07777);
-  const int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (old >= 0 && ::fstat(old, &info) == 0) {
+    ::fchmod(fd, info.st_mode & 07777);
+  } else if (old < 0) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+  }
   const FileError copied = old >= 0 ? copyContent(old, fd) : FileError::none;
   if (old >= 0) ::close(old);
   if (copied != FileError::none) {

@@ -39,8 +39,12 @@ void removeDeadSaves(const std::string& target);
 // New content for target: a copy of the old file (or empty), open as fd and
 // locked. Where the file system allows it has no name until it is complete
 // (hiddenPath empty); elsewhere its hidden name beside the file, which no
-// directory search lists.
-FileError startNewContent(const std::string& target, int& fd, std::string& hiddenPath);
+// directory search lists. The old file is read through a descriptor that
+// follows no link and waits on nothing: a name that became a symbolic link
+// since it was found meets the drive's link rule again (one that leads
+// out of driveFolder is a bad file name; one inside makes target its
+// file), and one that became a FIFO or a device is refused.
+FileError startNewContent(std::string& target, const std::string& driveFolder, int& fd, std::string& hiddenPath);
 
 // Puts the finished new content fd in target's place: to the disk, given a
 // hidden name if it had none, renamed over the file. The caller closes fd

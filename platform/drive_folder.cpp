@@ -103,6 +103,15 @@ FoundFile findFile(const std::string& folder, std::string_view base, std::string
   return found;
 }
 
+std::string pathInsideFolder(const std::string& folder, const std::string& path) {
+  std::error_code ec;
+  const fs::path root = fs::canonical(folder, ec);
+  if (ec) return {};
+  const fs::path target = fs::canonical(path, ec);
+  if (ec || !inside(root, target)) return {};
+  return target.string();
+}
+
 std::vector<std::string> catalogue(const std::string& folder, const char* pattern11) {
   std::error_code ec;
   const fs::path directory = folder;

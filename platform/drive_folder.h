@@ -20,6 +20,11 @@ struct FoundFile {
 // The file base.extension means in directory.
 FoundFile findFile(const std::string& directory, std::string_view base, std::string_view extension);
 
+// Where path leads, without links, when that lies inside directory (the
+// link rule of findFile, for a name that became a symbolic link after it
+// was found); empty when it leads outside, nowhere, or round in a loop.
+std::string pathInsideFolder(const std::string& directory, const std::string& path);
+
 // The bases of the route files in directory whose names fit the
 // 11-character pattern (8 name, 3 extension, '?' for any character), each as
 // stored, in the catalogue's order. Only regular files and links to them

@@ -83,6 +83,7 @@ FileError Files::openRecordFile(std::string_view dosName, int& handle) {
   f.open = true;
   f.writable = true;
   f.path = path;
+  f.driveFolder = drives_.directory[static_cast<size_t>(name.drive)];
   handle = slot;
   return FileError::none;
 }
@@ -94,7 +95,7 @@ FileError Files::writeRecord(int handle, int32_t recordNumber, std::span<const u
   if (recordNumber < 1 || record.empty()) return FileError::deviceIo;
   OpenFile& f = open_[handle];
   if (!f.pending) {
-    const FileError error = startNewContent(f.path, f.pendingFd, f.pendingPath);
+    const FileError error = startNewContent(f.path, f.driveFolder, f.pendingFd, f.pendingPath);
     if (error != FileError::none) return error;
     f.pending = true;
   }

@@ -111,6 +111,7 @@ class Files {
     std::FILE* stream = nullptr;  // read stream
     int pendingFd = -1;           // record file: the new content, written in place
     std::string path;             // the file's own path
+    std::string driveFolder;      // record file: the folder of its drive
     std::string pendingPath;      // record file: the new content's hidden name ("" while it has none)
     bool pending = false;         // record file: records written since opening
   };

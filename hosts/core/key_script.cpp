@@ -7,6 +7,8 @@
 #include <new>
 #include <utility>
 
+#include "hosts/core/shown_text.h"
+
 namespace host {
 
 namespace {
@@ -233,7 +235,7 @@ bool KeyScriptParser::endToken() {
   if (token.substr(0, kTick.size()) == kTick) {
     uint32_t n = 0;
     if (!wholeNumber(token.substr(kTick.size()), n) || n < 1 || n > 1000000) {
-      return fault("<tick N> needs N from 1 to 1000000 in <" + token_ + ">");
+      return fault("<tick N> needs N from 1 to 1000000 in <" + shownText(token_) + ">");
     }
     item.kind = ScriptItem::Kind::tick;
     item.ticks = n;
@@ -243,13 +245,19 @@ bool KeyScriptParser::endToken() {
     const std::string_view name = token.substr(kSnap.size());
     if (name.empty()) return fault("<snap NAME> needs a name");
     if (!snapshotNameStaysInside(name)) {
-      return fault("<snap NAME> needs a relative path that stays inside the working directory in <" + token_ + ">");
+      return fault("<snap NAME> needs a relative path that stays inside the working directory in <" +
+                   shownText(token_) + ">");
+    }
+    // A file name with control characters would reach a terminal whenever
+    // anyone lists the folder.
+    if (hasControlCharacter(name)) {
+      return fault("<snap NAME> needs a name without control characters in <" + shownText(token_) + ">");
     }
     item.kind = ScriptItem::Kind::snap;
     item.name = std::string(name);
     return add(item);
   }
-  return fault("unknown token <" + token_ + ">");
+  return fault("unknown token <" + shownText(token_) + ">");
 }
 
 bool KeyScriptParser::feed(std::string_view piece) {

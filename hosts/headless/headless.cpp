@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <utility>
 
-#include "hosts/native/session.h"
+#include "hosts/core/shown_text.h"
 #include "hosts/headless/snapshot.h"
+#include "hosts/native/session.h"
+#include "hosts/native/stop_signals.h"
 
 namespace host {
 
@@ -20,11 +22,22 @@ void HeadlessHost::wait(pc::Pc& pc, pc::WaitFor what) {
   feed_.wait(pc, what, *this);
 }
 
+void HeadlessHost::say(const std::string& message) const {
+  if (errors_ == nullptr) return;
+  if (programName_.empty()) {
+    std::fprintf(errors_, "%s\n", message.c_str());
+  } else {
+    std::fprintf(errors_, "%s: %s\n", programName_.c_str(), message.c_str());
+  }
+}
+
 void HeadlessHost::snapshot(pc::Pc& pc, const ScriptItem& item) {
   const std::string path = snapshotFolder_.empty() ? item.name : snapshotFolder_ + "/" + item.name;
-  if (!writeSnapshot(pc.screen(), path)) {
-    const std::string message = "cannot write snapshot '" + item.name + "'";
-    if (errors_ != nullptr) std::fprintf(errors_, "%s\n", message.c_str());
+  std::string why;
+  if (!writeSnapshot(pc.screen(), path, &why)) {
+    std::string message = "cannot write snapshot '" + shownText(item.name) + "'";
+    if (!why.empty()) message += ": " + why;
+    say(message);
     pc.setExitMessage(message);
     pc.exit(pc::kExitHostFault);
   }
@@ -32,18 +45,27 @@ void HeadlessHost::snapshot(pc::Pc& pc, const ScriptItem& item) {
 }
 
 void HeadlessHost::scriptRanOut(pc::Pc& pc) {
-  if (errors_ != nullptr) std::fprintf(errors_, "key script ended\n");
+  say("key script ended");
   pc.setExitMessage("key script ended");
   pc.exit(pc::kExitScriptEnded);
 }
 
 bool readKeyScript(const std::string& path, KeyScript& script, std::string& error) {
   script = KeyScript();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting, and a FIFO or a socket refused before any read
+  // waits on it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    error = "cannot read key script '" + path + "'";
+    error = "cannot read key script '" + shownText(path) + "'";
     return false;
   }
+  struct stat kind {};
+  if (::fstat(fd, &kind) != 0 || S_ISFIFO(kind.st_mode) || S_ISSOCK(kind.st_mode)) {
+    ::close(fd);
+    error = "cannot read key script '" + shownText(path) + "': a FIFO or a socket, not a file";
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   // The text is parsed as it is read; only the items are held. They never
   // take more bytes than the text, so a file's length is room enough (a
   // pipe's or a device's items are held as they come). An endless script
@@ -61,10 +83,11 @@ bool readKeyScript(const std::string& path, KeyScript& script, std::string& erro
   char piece[1 << 16];
   for (;;) {
     const ssize_t got = ::read(fd, piece, sizeof piece);
-    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EINTR && !stopRequested()) continue;
     if (got < 0) {
-      // A folder, or a file or device that fails part way.
-      error = "cannot read key script '" + path + "'";
+      // A folder, or a file or device that fails part way (or a terminal
+      // read that a stop signal ended).
+      error = "cannot read key script '" + shownText(path) + "'";
       ok = false;
       break;
     }
@@ -79,8 +102,8 @@ bool readKeyScript(const std::string& path, KeyScript& script, std::string& erro
   }
   ::close(fd);
   if (!ok && error.empty()) {
-    error = parser.outOfMemory() ? "key script '" + path + "' is too large to hold in memory"
-                                 : path + ": " + parser.error();
+    error = parser.outOfMemory() ? "key script '" + shownText(path) + "' is too large to hold in memory"
+                                 : shownText(path) + ": " + parser.error();
   }
   if (!ok) script = KeyScript();
   return ok;
@@ -95,6 +118,7 @@ int runHeadless(Session& session) {
   }
   if (!session.open()) return pc::kExitHostFault;
   HeadlessHost headless(std::move(script), stderr);
+  headless.setProgramName(session.program().name);
   return session.run(headless);
 }
 

@@ -15,7 +15,10 @@ std::string screenPbm(const pc::Screen& screen);
 std::string picturePbm(const Picture& picture);
 // The character grid as 25 lines of UTF-8 text.
 std::string screenText(const pc::Screen& screen);
-// Writes NAME.pbm and NAME.txt; false when either cannot be written.
-bool writeSnapshot(const pc::Screen& screen, const std::string& name);
+// Writes NAME.pbm and NAME.txt; false when either cannot be written, with
+// the reason in why (when given). Only a regular file is written, or made:
+// a FIFO, a device or a symbolic link of that name is refused without
+// waiting on it.
+bool writeSnapshot(const pc::Screen& screen, const std::string& name, std::string* why = nullptr);
 
 }  // namespace host

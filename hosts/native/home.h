@@ -19,12 +19,21 @@ std::string homeRouteFolder(const char* xdgDataHome, const char* home);
 // routes folder beside the program. Empty when neither exists.
 std::string demoRouteFolder(const std::string& executablePath);
 
-// Makes folder (and its parents) if it is not there, then copies into it each
-// route file (NAME.RR) of demoFolder that has no file of the same name,
-// without regard to case, in folder. An empty demoFolder copies nothing.
-// False with a one-line description when the folder cannot be made; a demo
-// route that cannot be copied is left out.
-bool prepareHomeRouteFolder(const std::string& folder, const std::string& demoFolder, std::string& error);
+// The file that marks a folder that has had its demo routes.
+inline constexpr const char* kDemoMark = ".traxel-demo-routes";
+
+// Makes folder (and its parents) if it is not there, then, the first time
+// only (until the folder has the mark kDemoMark), copies into it each route
+// file (NAME.RR) of demoFolder that has no file of the same name, without
+// regard to case, in folder. Each copy has no name until it is whole, so a
+// first use that is stopped leaves nothing half made. An empty demoFolder
+// copies nothing. False with a one-line description when the folder cannot
+// be made (a path that fails part way leaves no folder made on the way); a
+// demo route that cannot be copied is left out. A folder that is there but
+// cannot be written is no failure (the runner can read it), but warning
+// says it in one line.
+bool prepareHomeRouteFolder(const std::string& folder, const std::string& demoFolder, std::string& error,
+                            std::string& warning);
 
 // The path of the running program, for demoRouteFolder: /proc/self/exe where
 // the system has it, else argv0 as given.

@@ -13,6 +13,7 @@
 #include "hosts/native/open_link.h"
 #include "hosts/native/options.h"
 #include "hosts/native/session.h"
+#include "hosts/native/start_failure.h"
 #include "hosts/native/stop_signals.h"
 #include "hosts/window/window.h"
 
@@ -23,13 +24,18 @@ namespace {
 // --home: the user's route folder, made and given the demo routes, becomes
 // the current drive and every drive letter the options left unmapped, so
 // that a drive key in the runner's catalogue shows the same files.
-bool useHomeRouteFolder(const char* argv0, HostOptions& options, std::string& fault) {
+bool useHomeRouteFolder(const char* argv0, const pc::Program& program, HostOptions& options, std::string& fault) {
   const std::string folder = homeRouteFolder(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
   if (folder.empty()) {
     fault = "--home needs HOME (or XDG_DATA_HOME) set to an absolute path";
     return false;
   }
-  if (!prepareHomeRouteFolder(folder, demoRouteFolder(executablePath(argv0)), fault)) return false;
+  std::string warning;
+  if (!prepareHomeRouteFolder(folder, demoRouteFolder(executablePath(argv0)), fault, warning)) return false;
+  if (!warning.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program.name, warning.c_str());
+    if (options.keysFile.empty()) showStartMessage(program.title, warning, StartMessage::warning);
+  }
   for (size_t drive = 0; drive < options.drives.directory.size(); ++drive) {
     if ((options.drivesGiven & (1u << drive)) == 0) options.drives.directory[drive] = folder;
   }
@@ -121,7 +127,10 @@ bool openLink(const pc::Program& program, const HostOptions& options, const Shar
   }
   std::string why;
   if (!readShareLink(options.openLink, shared->rules, route, why)) {
-    std::fprintf(stderr, "%s: The link cannot be opened: %s. Nothing has been stored.\n", program.name, why.c_str());
+    const std::string said = "The link cannot be opened: " + why + ". Nothing has been stored.";
+    std::fprintf(stderr, "%s: %s\n", program.name, said.c_str());
+    // A link the desktop handed over (the menu's runner) has no terminal.
+    if (options.keysFile.empty()) showStartMessage(program.title, said, StartMessage::failure);
     return false;
   }
   const std::string folder = options.drives.directory[0].empty() ? "." : options.drives.directory[0];
@@ -147,10 +156,14 @@ bool openLink(const pc::Program& program, const HostOptions& options, const Shar
 
 int runHost(int argc, const char* const* argv, const pc::Program& program, const SharedRoutes* shared,
             TraxelWindowInterfaceOf windowModule, FactsOf facts) {
+  // From the start: a stop signal while the options' files are opened or
+  // the home folder is made ends the program too, never half way.
+  StopSignals::catchThem();
   HostOptions options;
   std::string fault;
   if (!parseHostOptions(argc, argv, options, fault)) {
     std::fprintf(stderr, "%s: %s\n", program.name, fault.c_str());
+    if (options.keysFile.empty()) showStartMessage(program.title, fault, StartMessage::failure);
     return pc::kExitHostFault;
   }
   if (options.help) {
@@ -161,8 +174,9 @@ int runHost(int argc, const char* const* argv, const pc::Program& program, const
     std::printf("%s %s\n", program.name, TRAXEL_VERSION);
     return pc::kExitNormal;
   }
-  if (options.home && !useHomeRouteFolder(argv[0], options, fault)) {
+  if (options.home && !useHomeRouteFolder(argv[0], program, options, fault)) {
     std::fprintf(stderr, "%s: %s\n", program.name, fault.c_str());
+    if (options.keysFile.empty()) showStartMessage(program.title, fault, StartMessage::failure);
     return pc::kExitHostFault;
   }
   std::string keysToLoad;
@@ -179,7 +193,6 @@ int runHost(int argc, const char* const* argv, const pc::Program& program, const
       options.drives.directory.fill(runFolder.path());
     }
   }
-  StopSignals::catchThem();
   Session session(options, program);
   session.setFacts(facts);
   if (!opened.run.empty()) {
@@ -213,15 +226,23 @@ int hostMain(int argc, const char* const* argv, const pc::Program& program, cons
   // recording as a file that cannot be written, instead of a signal that
   // ends the program with a file half made.
   std::signal(SIGXFSZ, SIG_IGN);
+  // A pipe whose reader has gone (--log, --record) is a write that fails,
+  // said as a full disk's is, instead of a signal that ends the program
+  // with its work lost.
+  std::signal(SIGPIPE, SIG_IGN);
   // Nothing the host's limits cause ends the program by an exception.
+  int status = pc::kExitHostFault;
   try {
-    return runHost(argc, argv, program, offered, windowModule, facts);
+    status = runHost(argc, argv, program, offered, windowModule, facts);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", program.name);
   } catch (const std::exception& fault) {
     std::fprintf(stderr, "%s: %s\n", program.name, fault.what());
   }
-  return pc::kExitHostFault;
+  // A stop signal decides the status wherever it came, even where it made
+  // a call that waited give up.
+  if (const int signal = StopSignals::caught().load(); signal != 0) status = pc::kExitBySignal + signal;
+  return status;
 }
 
 }  // namespace host

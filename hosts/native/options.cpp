@@ -1,8 +1,13 @@
 #include "hosts/native/options.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <string_view>
+
+#include "hosts/core/shown_text.h"
 
 namespace host {
 
@@ -12,11 +17,11 @@ namespace {
 // that is no option) or --describe=FILE.
 std::string describeOption(int argc, const char* const* argv, int& i, HostOptions& options) {
   const std::string_view arg = argv[i];
-  if (options.describe) return "--describe given twice";
+  if (options.describe) return "--describe is given twice";
   options.describe = true;
   if (arg.size() > std::string_view("--describe").size()) {
     options.describeFile = std::string(arg.substr(std::string_view("--describe=").size()));
-    if (options.describeFile.empty()) return "--describe= needs a file";
+    if (options.describeFile.empty()) return "--describe= needs a file, not an empty name";
   } else if (i + 1 < argc && argv[i + 1][0] != '-' && argv[i + 1][0] != '\0') {
     options.describeFile = argv[++i];
   }
@@ -28,13 +33,24 @@ std::string describeOption(int argc, const char* const* argv, int& i, HostOption
 bool travelOption(std::string_view arg, const std::function<bool(std::string&)>& value, HostOptions& options,
                   std::string& fault) {
   if (arg == "--save-keys") {
-    if (!value(options.saveKeysFile) || options.saveKeysFile.empty()) fault = "--save-keys needs a file";
+    if (!options.saveKeysFile.empty()) {
+      fault = "--save-keys is given twice";
+    } else if (!value(options.saveKeysFile)) {
+      fault = "--save-keys needs a file";
+    } else if (options.saveKeysFile.empty()) {
+      fault = "--save-keys needs a file, not an empty name";
+    }
   } else if (arg == "--open") {
     // Last and without a link, as a menu entry's "--open %u" is when the
     // desktop hands it none: nothing to open.
+    if (!options.openLink.empty()) {
+      fault = "--open is given twice";
+      return true;
+    }
     if (!value(options.openLink)) return true;
     if (options.openLink.empty()) fault = "--open needs a share link";
   } else if (arg == "--yes") {
+    if (options.yes) fault = "--yes is given twice";
     options.yes = true;
   } else {
     return false;
@@ -46,69 +62,135 @@ bool travelOption(std::string_view arg, const std::function<bool(std::string&)>&
 std::string travelFault(const HostOptions& options) {
   if (!options.saveKeysFile.empty()) {
     if (!options.keysFile.empty()) return "--save-keys saves a run in the window; a run from --keys has its script";
-    if (options.saveKeysFile == options.logFile || options.saveKeysFile == options.recordFile ||
-        options.saveKeysFile == options.describeFile) {
-      return "--save-keys names a file already named for another output";
-    }
   }
   if (options.yes && options.openLink.empty()) return "--yes answers --open's question; give it with --open";
   return {};
 }
 
+// An option that may be given once.
+enum Once : unsigned {
+  kHelp = 1u << 0,
+  kVersion = 1u << 1,
+  kFullScreen = 1u << 2,
+  kHome = 1u << 3,
+  kKeys = 1u << 4,
+  kLog = 1u << 5,
+  kRecord = 1u << 6,
+  kScale = 1u << 7,
+};
+
 std::string optionFault(int argc, const char* const* argv, HostOptions& options) {
+  unsigned given = 0;
+  bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    if (optionsEnded) return "unexpected argument '" + shownText(arg) + "' (see --help)";
+    // A second one would silently win over the first: a script that sets
+    // an option twice says two things, and neither is taken.
+    const auto once = [&](Once option) -> bool {
+      if ((given & option) != 0) return false;
+      given |= option;
+      return true;
+    };
+    const auto twice = [&] { return std::string(arg) + " is given twice"; };
     const auto value = [&](std::string& out) -> bool {
       if (i + 1 >= argc) return false;
       out = argv[++i];
       return true;
     };
-    if (arg == "--help" || arg == "-h") {
+    // A file named by an empty value (an unset variable in a script) is no
+    // file: never the same as the option left out.
+    const auto fileValue = [&](std::string& out, const char* what) -> std::string {
+      if (!value(out)) return std::string(arg) + " needs " + what;
+      if (out.empty()) return std::string(arg) + " needs " + what + ", not an empty name";
+      return {};
+    };
+    if (arg == "--") {
+      optionsEnded = true;
+    } else if (arg == "--help" || arg == "-h") {
+      if (!once(kHelp)) return twice();
       options.help = true;
     } else if (arg == "--version") {
+      if (!once(kVersion)) return twice();
       options.version = true;
     } else if (arg == "--fullscreen") {
+      if (!once(kFullScreen)) return twice();
       options.fullscreen = true;
     } else if (arg == "--home") {
+      if (!once(kHome)) return twice();
       options.home = true;
     } else if (arg == "--keys") {
-      if (!value(options.keysFile)) return "--keys needs a key script file";
+      if (!once(kKeys)) return twice();
+      if (std::string fault = fileValue(options.keysFile, "a key script file"); !fault.empty()) return fault;
     } else if (arg == "--log") {
-      if (!value(options.logFile)) return "--log needs a file";
+      if (!once(kLog)) return twice();
+      if (std::string fault = fileValue(options.logFile, "a file"); !fault.empty()) return fault;
     } else if (arg == "--record") {
-      if (!value(options.recordFile)) return "--record needs a file";
+      if (!once(kRecord)) return twice();
+      if (std::string fault = fileValue(options.recordFile, "a file"); !fault.empty()) return fault;
     } else if (arg == "--describe" || arg.starts_with("--describe=")) {
       if (const std::string fault = describeOption(argc, argv, i, options); !fault.empty()) return fault;
     } else if (arg == "--speak") {
+      if (options.speak) return twice();
       options.speak = true;
     } else if (arg == "--scale") {
+      if (!once(kScale)) return twice();
       std::string text;
       if (!value(text)) return "--scale needs a whole number from 1 to 16";
       char* end = nullptr;
       const long n = std::strtol(text.c_str(), &end, 10);
       if (text.empty() || *end != '\0' || n < 1 || n > 16) {
-        return "--scale needs a whole number from 1 to 16, not '" + text + "'";
+        return "--scale needs a whole number from 1 to 16, not '" + shownText(text) + "'";
       }
       options.scale = static_cast<int>(n);
     } else if (arg == "--drive") {
       std::string text;
       if (!value(text)) return "--drive needs X=DIR";
-      if (text.size() < 3 || text[1] != '=') return "--drive needs X=DIR, not '" + text + "'";
+      if (text.size() < 3 || text[1] != '=') return "--drive needs X=DIR, not '" + shownText(text) + "'";
       const char letter = static_cast<char>(text[0] & ~0x20);
       if (letter < 'A' || letter > 'D') {
-        return "--drive letter must be A to D, not '" + text.substr(0, 1) + "'";
+        return "--drive letter must be A to D, not '" + shownText(text.substr(0, 1)) + "'";
       }
+      const unsigned bit = 1u << (letter - 'A' + 1);
+      if ((options.drivesGiven & bit) != 0) return "--drive " + std::string(1, letter) + "= is given twice";
       options.drives.directory[static_cast<size_t>(letter - 'A' + 1)] = text.substr(2);
-      options.drivesGiven |= 1u << (letter - 'A' + 1);
+      options.drivesGiven |= bit;
     } else if (std::string fault; travelOption(arg, value, options, fault)) {
       if (!fault.empty()) return fault;
     } else {
-      return "unknown option '" + std::string(arg) + "' (see --help)";
+      return "unknown option '" + shownText(arg) + "' (see --help)";
     }
   }
-  if (!options.describeFile.empty() &&
-      (options.describeFile == options.logFile || options.describeFile == options.recordFile)) {
-    return "'" + options.describeFile + "' is named for two outputs";
+  return {};
+}
+
+// True when the two paths name the same file: the same text, or the same
+// file found on the disk by either.
+bool sameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat first {};
+  struct stat second {};
+  return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+// Two of the files the options name that are one file: each would write
+// over the other (or over the key script being read).
+std::string sharedFileFault(const HostOptions& options) {
+  struct Named {
+    const char* option;
+    const std::string& path;
+  } const files[] = {{"--keys", options.keysFile},
+                     {"--log", options.logFile},
+                     {"--record", options.recordFile},
+                     {"--describe", options.describeFile},
+                     {"--save-keys", options.saveKeysFile}};
+  for (size_t i = 0; i < std::size(files); ++i) {
+    for (size_t j = i + 1; j < std::size(files); ++j) {
+      if (files[i].path.empty() || files[j].path.empty() || !sameFile(files[i].path, files[j].path)) continue;
+      return std::string(files[i].option) + " and " + files[j].option + " name the same file '" +
+             shownText(files[j].path) + "'";
+    }
   }
   return travelFault(options);
 }
@@ -117,6 +199,7 @@ std::string optionFault(int argc, const char* const* argv, HostOptions& options)
 
 bool parseHostOptions(int argc, const char* const* argv, HostOptions& options, std::string& error) {
   error = optionFault(argc, argv, options);
+  if (error.empty()) error = sharedFileFault(options);
   return error.empty();
 }
 
@@ -147,6 +230,10 @@ std::string usageText(const pc::Program& program) {
          "  --yes            with --open: replace a route file of the link's name\n"
          "  --help           print this text and exit\n"
          "  --version        print the version and exit\n"
+         "  --               end of the options\n"
+         "\n"
+         "Each option is given once at most (--drive once a letter); a file option\n"
+         "needs a name, and no two of them may name the same file.\n"
          "\n"
          "Exit status: 0 normal end, 1 a file failure, 2 a fault in the options or the\n"
          "key script, 3 the key script ended while the program still waited.\n";

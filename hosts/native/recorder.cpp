@@ -10,6 +10,8 @@
 #include <cstring>
 #include <vector>
 
+#include "hosts/core/shown_text.h"
+#include "hosts/native/stop_signals.h"
 #include "platform/timer.h"
 
 namespace host {
@@ -58,7 +60,7 @@ bool GifRecorder::writeOut() {
   size_t done = 0;
   while (done < unwritten_.size()) {
     const ssize_t put = ::write(fd_, unwritten_.data() + done, unwritten_.size() - done);
-    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EINTR && !stopRequested()) continue;
     if (put <= 0) break;
     done += static_cast<size_t>(put);
   }
@@ -71,7 +73,9 @@ void GifRecorder::fail() {
   if (failed_) return;
   failed_ = true;
   unwritten_.clear();
-  if (report_) report_("cannot write recording '" + path_ + "'");
+  // After a stop signal a write that waited gave up: the program is
+  // ending, and its status says why.
+  if (report_ && !stopRequested()) report_("cannot write recording '" + shownText(path_) + "'");
 }
 
 void GifRecorder::removeFile() {
@@ -87,9 +91,12 @@ void GifRecorder::removeFile() {
 bool GifRecorder::open(const std::string& path, std::string& error) {
   path_ = path;
   frames_ = std::make_unique<Frames>();
-  // Made as any other file is (giflib's own open would make it private).
-  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Made as any other file is (giflib's own open would make it private),
+  // and without waiting: a FIFO that nobody reads is refused at once.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  const bool nobodyReads = fd_ < 0 && errno == ENXIO;
   if (fd_ >= 0 && ::fstat(fd_, &made_) != 0) made_ = {};
+  if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   gif_ = fd_ >= 0 ? EGifOpen(this, &GifRecorder::output, &gifError_) : nullptr;
   if (gif_ == nullptr) {
     if (fd_ >= 0) {
@@ -97,7 +104,8 @@ bool GifRecorder::open(const std::string& path, std::string& error) {
       ::close(fd_);
       fd_ = -1;
     }
-    error = "cannot write recording '" + path + "'";
+    error = "cannot write recording '" + shownText(path) + "'";
+    if (nobodyReads) error += ": a FIFO that nobody reads";
     return false;
   }
   EGifSetGifVersion(gif_, true);
@@ -117,7 +125,7 @@ bool GifRecorder::open(const std::string& path, std::string& error) {
        EGifPutExtensionBlock(gif_, 3, kLoop) == GIF_OK && EGifPutExtensionTrailer(gif_) == GIF_OK;
   ok = ok && writeOut();
   if (!ok) {
-    error = "cannot write recording '" + path + "'";
+    error = "cannot write recording '" + shownText(path) + "'";
     EGifCloseFile(gif_, &gifError_);
     gif_ = nullptr;
     removeFile();

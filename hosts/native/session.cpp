@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "hosts/core/shown_text.h"
+
 #include "hosts/native/stop_signals.h"
 
 namespace host {
@@ -21,11 +23,16 @@ LogFile::~LogFile() {
 
 bool LogFile::open(const std::string& path, std::string& error) {
   path_ = path;
-  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  // Opened without waiting: a FIFO that nobody reads is refused at once
+  // instead of holding the program before it starts. A pipe or a device
+  // that is there takes the lines as a file does.
+  fd_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd_ < 0) {
-    error = "cannot open log file '" + path + "'";
+    error = "cannot open log file '" + shownText(path) + "'";
+    if (errno == ENXIO) error += ": a FIFO that nobody reads";
     return false;
   }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
   return true;
 }
 
@@ -37,10 +44,16 @@ void LogFile::logEvent(std::string_view line) {
   // runs append to keeps its lines whole.
   for (size_t done = 0; done < text.size();) {
     const ssize_t put = ::write(fd_, text.data() + done, text.size() - done);
-    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && errno == EINTR && !stopRequested()) continue;
+    if (put < 0 && errno == EINTR) {
+      // A stop signal came while the line waited (a pipe nobody empties):
+      // the program is ending, and its status says why.
+      failed_ = true;
+      return;
+    }
     if (put <= 0) {
       failed_ = true;
-      if (report_) report_("cannot write log file '" + path_ + "'");
+      if (report_) report_("cannot write log file '" + shownText(path_) + "'");
       return;
     }
     done += static_cast<size_t>(put);
@@ -144,6 +157,7 @@ int Session::run(SessionHost& host) {
   }
   if (status == pc::kExitFileFailure && !machine.exitMessage().empty()) report(machine.exitMessage());
   host.programEnded(machine, status);
+  status = host.statusAtEnd(status);
   StopSignals::wakeOnSignal(nullptr);
   host.setPictureWatcher(nullptr);
   host.setLog(nullptr);

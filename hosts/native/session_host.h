@@ -70,6 +70,11 @@ class SessionHost : public pc::Host {
   // a failure).
   virtual void programEnded(pc::Pc& /*pc*/, int /*status*/) {}
 
+  // The status the run ends with, after programEnded: a host may make it
+  // a host fault's when it failed after the program's last wait point (the
+  // window's display lost during a save).
+  virtual int statusAtEnd(int status) { return status; }
+
   // Called from another thread when a stop signal has come: a host that
   // sleeps in its wait wakes up soon to see it. It must be safe to call
   // at any time while the host is registered for it.

@@ -5,6 +5,13 @@
 // never far off in virtual time, sees it. A window's host sleeps in its
 // wait, so there a thread of their own takes the signals and wakes it
 // (SessionHost::wake).
+//
+// The handler does not restart the system call it interrupts, so an open,
+// a read or a write that waits on something that never comes (a FIFO
+// nobody writes to, a pipe nobody reads) gives up at once with EINTR, and
+// whoever made the call sees the signal (stopRequested). Should the
+// process still be there a second after the first stop signal, wherever
+// it waits, it ends then with 128 + the signal's number all the same.
 #pragma once
 
 #include <atomic>
@@ -15,7 +22,9 @@ class SessionHost;
 
 class StopSignals {
  public:
-  // Notes the signals when they come, from now on.
+  // Notes the signals when they come, from now on. Called first thing, so
+  // that a signal is never the default action, even while the options'
+  // files are opened.
   static void catchThem();
   // Takes them on a thread of their own instead: blocks them in this thread
   // and every thread started after it, so call it before any other thread
@@ -31,5 +40,9 @@ class StopSignals {
   // after unsetting it.
   static void wakeOnSignal(SessionHost* host);
 };
+
+// True once a stop signal has come: a loop that retries a system call
+// after EINTR gives up instead.
+bool stopRequested();
 
 }  // namespace host

@@ -50,6 +50,9 @@ class WindowHost final : public SessionHost, private RealTimePort, private Virtu
   }
   // After a failure its message stays on display until a key or a close.
   void programEnded(pc::Pc& pc, int status) override;
+  // A display lost after the last wait point (while the builder saved) is
+  // said too, and the status is a host fault's.
+  int statusAtEnd(int status) override;
   void wake() override { module_.wake(window_); }
   void recordKeys(RunKeys* run) override { keys_.recordInto(run); }
   // A run played in place of the person's keys: virtual time, each tick
@@ -81,6 +84,8 @@ class WindowHost final : public SessionHost, private RealTimePort, private Virtu
   // Shows the picture's changed bands, or all of it after the window lost
   // its picture.
   void show(const pc::Screen& screen, const Band* bands, int count);
+  // Says once that the display was lost, in the log too.
+  void sayLost();
   // Takes the window's events, waiting up to timeoutMs (negative: until one
   // comes); typed keys go to keys (none: they only count as a key pressed).
   void takeEvents(int timeoutMs, TypedKeys* keys);
@@ -95,6 +100,7 @@ class WindowHost final : public SessionHost, private RealTimePort, private Virtu
   bool redraw_ = false;
   bool closed_ = false;
   bool lost_ = false;
+  bool lostSaid_ = false;
   bool keyPressed_ = false;
   bool readAgain_ = false;
   std::unique_ptr<HeldScript> run_;
@@ -222,8 +228,7 @@ void WindowHost::endIfAsked(pc::Pc& pc) {
   endOnStopSignal(pc);
   if (lost_) {
     // As when the window is closed, but with a host fault's status.
-    std::fprintf(stderr, "%s: the display was lost\n", program_.name);
-    logEvent("display lost");
+    sayLost();
     pc.exit(pc::kExitHostFault);
   }
   if (closed_) {
@@ -242,6 +247,21 @@ void WindowHost::sleep(pc::Pc& pc, std::optional<Milliseconds> deadline, TypedKe
   }
   takeEvents(timeoutMs, &keys);
   readAgainIfAsked(pc.screen());
+}
+
+void WindowHost::sayLost() {
+  if (lostSaid_) return;
+  lostSaid_ = true;
+  std::fprintf(stderr, "%s: the display was lost\n", program_.name);
+  logEvent("display lost");
+}
+
+int WindowHost::statusAtEnd(int status) {
+  // What came since the last wait point: a display lost then shows now.
+  if (!lost_) takeEvents(0, nullptr);
+  if (!lost_) return status;
+  sayLost();
+  return status == pc::kExitNormal || status == pc::kExitScriptEnded ? pc::kExitHostFault : status;
 }
 
 void WindowHost::programEnded(pc::Pc& pc, int status) {

@@ -90,6 +90,61 @@ status=$?
 [ "$status" = 2 ] || fail "--home on a folder that cannot be made ended with $status, wanted 2"
 grep -q 'cannot make the route folder' <<<"$out" || fail "a folder that cannot be made was not said: $out"
 
+# 8. The demo routes are given once: the mark says so, and a demo route the
+#    person deleted stays deleted.
+[ -f "$data/traxel/.traxel-demo-routes" ] || fail "the folder has no mark of its demo routes"
+rm "$data/traxel/FIGURE8.RR"
+( cd "$work/elsewhere" && HOME="$work/home" XDG_DATA_HOME="$data" "$runner" --home --keys "$work/list.keys" )
+[ ! -e "$data/traxel/FIGURE8.RR" ] || fail "a deleted demo route came back"
+
+# 9. A first use that is stopped leaves only whole demo routes, and a copy
+#    left half made by a stopped first use of old (its process gone) goes.
+demos="$(dirname "$runner")/routes"
+printf 'Q' > "$work/quit.keys"
+for try in $(seq 1 20); do
+  fresh="$work/stopped-$try"
+  ( cd "$work/elsewhere" && exec env HOME="$work/home" XDG_DATA_HOME="$fresh" "$runner" --home --keys "$work/quit.keys" ) &
+  pid=$!
+  # The signal goes to the program, not to the shell that starts it (which
+  # would run this script's EXIT trap).
+  while [ -e "/proc/$pid" ] && [ "$(readlink "/proc/$pid/exe")" != "$runner" ]; do :; done
+  [ $((try % 2)) = 0 ] && sleep "0.0$try"
+  kill -TERM "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  [ "$status" = 0 ] || [ "$status" = 143 ] || fail "a first use stopped by SIGTERM ended with $status"
+  [ -d "$fresh/traxel" ] || continue
+  for file in "$fresh"/traxel/* "$fresh"/traxel/.[!.]*; do
+    [ -e "$file" ] || continue
+    base=$(basename "$file")
+    case "$base" in
+      .traxel-demo-routes) ;;
+      *.RR) cmp -s "$file" "$demos/$base" || fail "a stopped first use left $base half made" ;;
+      *) fail "a stopped first use left $base" ;;
+    esac
+  done
+done
+sh -c 'exit 0' & gone=$!
+wait "$gone"
+rm -f "$data/traxel/.traxel-demo-routes"
+printf 'half' > "$data/traxel/.FIGURE8.RR.$gone.part"
+( cd "$work/elsewhere" && HOME="$work/home" XDG_DATA_HOME="$data" "$runner" --home --keys "$work/list.keys" )
+[ ! -e "$data/traxel/.FIGURE8.RR.$gone.part" ] || fail "a half-made copy of a stopped first use stayed"
+
+# 10. A path that fails makes no folders on the way, and a long one is said
+#     shortened, with an ellipsis.
+long="$work/long/$(printf 'abcdefghij/%.0s' $(seq 1 450))"
+out=$(cd "$work/elsewhere" && HOME="$work/home" XDG_DATA_HOME="$long" "$runner" --home --keys "$work/list.keys" 2>&1)
+status=$?
+[ "$status" = 2 ] || fail "a 5 KB XDG_DATA_HOME ended with $status, wanted 2"
+[ "$(printf '%s\n' "$out" | wc -l)" = 1 ] && [ "${#out}" -lt 400 ] && grep -q '…' <<<"$out" ||
+  fail "a 5 KB XDG_DATA_HOME was said as: ${out:0:400}"
+[ ! -e "$work/long" ] || fail "a path too long made folders on the way"
+out=$(cd "$work/elsewhere" && HOME="$work/home" XDG_DATA_HOME="$work/fresh/a/$(printf 'x%.0s' $(seq 1 300))" \
+      "$runner" --home --keys "$work/list.keys" 2>&1)
+[ "$?" = 2 ] || fail "a name too long in XDG_DATA_HOME did not end with 2: $out"
+[ ! -e "$work/fresh" ] || fail "a path with a name too long made folders on the way"
+
 if [ "$failures" != 0 ]; then
   exit 1
 fi

@@ -236,8 +236,8 @@ ChildRun runInChild(const std::function<void(ChildRun&)>& body, std::chrono::mil
 }
 
 ChildRun runBuilder(const std::string& script, const fs::path& dir, const ChildSetUp& setUp,
-                    std::chrono::milliseconds deadline) {
-  return runProgram(script, dir, setUp, {}, deadline, [](pc::Pc& pc) {
+                    std::chrono::milliseconds deadline, const WaitWatcher& watcher) {
+  return runProgram(script, dir, setUp, watcher, deadline, [](pc::Pc& pc) {
     auto state = std::make_unique<builder::BuilderState>();
     builder::runBuilder(*state, pc);
   });

@@ -55,7 +55,7 @@ using WaitWatcher = std::function<void(const pc::Screen&)>;
 // The builder or the runner from a key script, on a zeroed state, with
 // every drive at `dir`, in a child process.
 ChildRun runBuilder(const std::string& script, const fs::path& dir, const ChildSetUp& setUp = {},
-                    std::chrono::milliseconds deadline = 60s);
+                    std::chrono::milliseconds deadline = 60s, const WaitWatcher& watcher = {});
 ChildRun runRunner(const std::string& script, const fs::path& dir, const ChildSetUp& setUp = {},
                    const WaitWatcher& watcher = {}, std::chrono::milliseconds deadline = 60s);
 

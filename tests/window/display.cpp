@@ -161,6 +161,61 @@ unsigned long VirtualDisplay::findWindow(const std::string& title, std::chrono::
   return 0;
 }
 
+namespace {
+
+// The window's title: its _NET_WM_NAME (UTF-8, which is all some windows
+// set, SDL's message box among them), else its WM_NAME.
+std::string titleOf(Display* display, Window window) {
+  const Atom netName = XInternAtom(display, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+          Success &&
+      data != nullptr && format == 8) {
+    title.assign(reinterpret_cast<const char*>(data), count);
+  }
+  if (data != nullptr) XFree(data);
+  if (!title.empty()) return title;
+  char* name = nullptr;
+  if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+    title = name;
+    XFree(name);
+  }
+  return title;
+}
+
+Window titledWindow(Display* display, Window from, const std::string& title) {
+  if (titleOf(display, from) == title) return from;
+  Window root = 0, parent = 0;
+  Window* children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (XQueryTree(display, from, &root, &parent, &children, &count) != 0) {
+    for (unsigned int i = 0; i < count && found == 0; ++i) found = titledWindow(display, children[i], title);
+    if (children != nullptr) XFree(children);
+  }
+  return found;
+}
+
+}  // namespace
+
+unsigned long VirtualDisplay::findTitledWindow(const std::string& title, std::chrono::milliseconds timeout) {
+  Display* display = XOpenDisplay(name_.c_str());
+  if (display == nullptr) return 0;
+  Window found = 0;
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (found == 0 && std::chrono::steady_clock::now() < end) {
+    found = titledWindow(display, DefaultRootWindow(display), title);
+    if (found == 0) std::this_thread::sleep_for(50ms);
+  }
+  XCloseDisplay(display);
+  return found;
+}
+
 bool VirtualDisplay::startWindowManager() {
   if (access("/usr/bin/openbox", X_OK) != 0) {
     problem_ = "openbox is not installed (apt-get install openbox)";
@@ -218,6 +273,15 @@ bool VirtualDisplay::closeWindow(unsigned long window) {
   const bool sent = x11_client::askToClose(display, window);
   XCloseDisplay(display);
   return sent;
+}
+
+bool VirtualDisplay::destroyWindow(unsigned long window) {
+  Display* display = XOpenDisplay(name_.c_str());
+  if (display == nullptr) return false;
+  XDestroyWindow(display, window);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return true;
 }
 
 bool screenshot(const std::string& display, unsigned long window, Image& image, std::string& error) {

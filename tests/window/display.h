@@ -45,6 +45,10 @@ class VirtualDisplay {
   // The id of the first window whose title is title, waiting for it to be
   // shown; 0 when none comes in time.
   unsigned long findWindow(const std::string& title, std::chrono::milliseconds timeout = std::chrono::seconds(15));
+  // The first window titled title, by its _NET_WM_NAME or its WM_NAME,
+  // whoever made it (a message box); 0 when none comes in time.
+  unsigned long findTitledWindow(const std::string& title,
+                                 std::chrono::milliseconds timeout = std::chrono::seconds(15));
   // Gives the window the keyboard focus and puts the pointer on it.
   bool focus(unsigned long window);
   // xdotool key with these key names (X keysym names, "shift+F1", ...).
@@ -53,6 +57,9 @@ class VirtualDisplay {
   bool type(const std::string& text, int delayMs = 30);
   // Asks the window to close, as a window manager's close button does.
   bool closeWindow(unsigned long window);
+  // Destroys the window as another client can (xdotool windowclose, a
+  // window manager's force close), with no request to close first.
+  bool destroyWindow(unsigned long window);
   // Changes the window's size.
   bool resize(unsigned long window, int width, int height);
   // Starts a window manager (openbox), needed for full screen; false with

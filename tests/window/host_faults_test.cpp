@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <thread>
 
 #include "support/test_host.h"
@@ -117,6 +118,70 @@ TEST_F(WindowFaults, LosingTheDisplayEndsTheProgramWithAHostFault) {
   ASSERT_GE(logged.size(), 2u);
   EXPECT_EQ(logged[logged.size() - 2], "display lost");
   EXPECT_EQ(logged.back(), "exit 2");
+}
+
+// The display lost while the program works between two wait points (the
+// builder saving its route): the work ends, and then the loss is said in
+// one line, with a host fault's status; nothing aborts on the way out.
+TEST_F(WindowFaults, LosingTheDisplayBetweenWaitPointsIsSaidAfterTheWork) {
+  ASSERT_TRUE(startProbe("work"));
+  ASSERT_TRUE(display_->keys({"x"}));
+  ASSERT_TRUE(waitForFile(log(), [](const std::string& text) { return text.find("working") != std::string::npos; }));
+  display_->stopServer();
+  EXPECT_EQ(waitForEnd(10s), pc::kExitHostFault);
+  const std::vector<std::string> err = lines(errors());
+  ASSERT_EQ(err.size(), 1u) << errors();
+  EXPECT_EQ(err[0], "probe: the display was lost");
+  const std::string logged = testing_support::readFile(log());
+  EXPECT_NE(logged.find("worked\n"), std::string::npos) << logged;
+  EXPECT_NE(logged.find("display lost\n"), std::string::npos) << logged;
+}
+
+// Another client destroys the window (xdotool windowclose, a window
+// manager's force close): the program ends as when its window is closed,
+// with no X error on the terminal and not with a file failure's status.
+TEST_F(WindowFaults, AWindowDestroyedFromOutsideEndsAsAClosedOne) {
+  struct Case {
+    const char* probe;     // waiting for a key, or drawing every tick
+    const char* renderer;  // SDL_RENDER_DRIVER: the framebuffer, or OpenGL (a window made anew)
+  } const cases[] = {{"keys", ""}, {"trains", ""}, {"keys", "opengl"}, {"trains", "opengl"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.probe) + ", renderer '" + c.renderer + "'");
+    fs::remove(log());
+    ASSERT_TRUE(startProbe(c.probe, {{"SDL_RENDER_DRIVER", c.renderer}}));
+    std::this_thread::sleep_for(300ms);
+    ASSERT_TRUE(display_->destroyWindow(window_));
+    EXPECT_EQ(waitForEnd(10s), 0);
+    EXPECT_EQ(errors(), "");
+    const std::vector<std::string> logged = logLines();
+    ASSERT_GE(logged.size(), 2u);
+    EXPECT_EQ(logged[logged.size() - 2], "window closed");
+    EXPECT_EQ(logged.back(), "exit 0");
+  }
+}
+
+// Started from the applications menu (no terminal at all), a program that
+// cannot start shows why in a message box as well as on standard error:
+// nobody reads the standard error of a program started from a menu.
+TEST_F(WindowFaults, AFailureToStartWithoutATerminalIsShownInAMessageBox) {
+  // A route folder that cannot be made: its parent is a file.
+  std::ofstream(dir_ / "blocked") << "a file";
+  // setsid: a session of its own, without a controlling terminal.
+  std::map<std::string, std::string> environment = display_->environment();
+  environment["XDG_DATA_HOME"] = (dir_ / "blocked").string();
+  child_ = window_testing::startProcess({"/usr/bin/setsid", kRunner, "--home"}, environment,
+                                        (dir_ / "stdout.txt").string(), (dir_ / "stderr.txt").string(), dir_.string());
+  ASSERT_GT(child_.pid, 0);
+  const unsigned long box = display_->findTitledWindow("TRAXEL Railroad: cannot start");
+  EXPECT_NE(box, 0u) << "no message box: " << errors();
+  EXPECT_TRUE(window_testing::stillRunning(child_)) << "the program did not wait for the box to be read";
+  if (box != 0) {
+    EXPECT_TRUE(display_->closeWindow(box));
+  }
+  EXPECT_EQ(waitForEnd(10s), pc::kExitHostFault);
+  const std::vector<std::string> err = lines(errors());
+  ASSERT_EQ(err.size(), 1u) << errors();
+  EXPECT_EQ(err[0].rfind("runner: cannot make the route folder", 0), 0u) << err[0];
 }
 
 // A machine without sound plays nothing and says nothing on the terminal,

@@ -139,11 +139,25 @@ void trainsProbe(pc::Pc& pc) {
   }
 }
 
+// Works for two seconds after the first key without a wait point, as a
+// save of a long route does, then ends normally.
+void workProbe(pc::Pc& pc) {
+  pc.screen().setMode(3);
+  pc.screen().print("Ready");
+  logKey(pc, pc.waitKey());
+  pc.log("working");
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < until) ::usleep(10000);
+  pc.screen().print(" done");
+  pc.log("worked");
+}
+
 const pc::Program kProbes[] = {
     {"probe", "Traxel window probe: keys", &keysProbe},
     {"probe", "Traxel window probe: picture", &pictureProbe},
     {"probe", "Traxel window probe: ticks", &ticksProbe},
     {"probe", "Traxel window probe: trains", &trainsProbe},
+    {"probe", "Traxel window probe: work", &workProbe},
 };
 
 }  // namespace

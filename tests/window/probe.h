@@ -15,6 +15,8 @@ namespace window_testing {
 // "ticks": hooks the timer tick, logs "ticks N ms M cpu C" for 36 ticks
 //   counted from the fifth, then logs keys as "keys" does.
 // "trains": five blocks that move every tick, as trains do, until closed.
+// "work": waits for a key, logs "working", works two seconds without a
+//   wait point (as a long save does), logs "worked" and ends normally.
 const pc::Program* probeProgram(const std::string& name);
 
 // The test binary itself, for starting probes.

@@ -1,7 +1,6 @@
 #include "hosts/window/module/window_sdl.h"
 
 #include <SDL_syswm.h>
-#include <X11/Xproto.h>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -91,22 +90,43 @@ int noteLostDisplay(void* /*display*/) {
 
 void returnAfterLostDisplay(void* /*display*/, void* /*context*/) {}
 
-// ---- A wake-up that comes too late ---------------------------------------
+// ---- Errors of the X protocol ---------------------------------------------
 //
-// SDL wakes its own wait by sending an event to the window over a second
-// connection to the X server. One sent as the window is closed can reach
-// the server after the window has gone; the X library then reports the
-// failed request (when SDL closes that connection, at its end) to its error
-// handler, whose default ends the process with status 1, after the program
-// has ended normally. Such a message had nobody left to wake, so that error
-// is let go; every other goes to the handler that was there before.
+// The X library's default error handler prints the error in several lines
+// and ends the process with status 1, the status of a file failure. The
+// module's handler says nothing and ends nothing (SDL's wake-up sent to a
+// window that has just closed, at the end of a normal run, is one such
+// error); a BadWindow about the program's own window (another client
+// destroyed it: xdotool windowclose, a window manager's force close) means
+// the window is gone, which ends the program as a closed window does.
+
+std::atomic<unsigned long> ownWindow{0};
+std::atomic<bool> windowGone{false};
+
+// SDL lets the window's destruction by another client go by without an
+// event, and a program that waits for a key asks nothing of the window
+// that would fail: so a wait that finds nothing asks the X server, at most
+// a few times a second, whether the window is still there.
+Display* ownDisplay = nullptr;
+using GetAttributes = int (*)(Display*, Window, XWindowAttributes*);
+GetAttributes getAttributes = nullptr;
+constexpr Uint32 kWindowCheckMs = 250;
+
+void checkWindowThere() {
+  static Uint32 checkedAt = 0;
+  const Uint32 now = SDL_GetTicks();
+  if (getAttributes == nullptr || ownDisplay == nullptr || now - checkedAt < kWindowCheckMs) return;
+  checkedAt = now;
+  XWindowAttributes attributes{};
+  if (getAttributes(ownDisplay, ownWindow, &attributes) == 0) windowGone = true;
+}
 
 using ErrorHandler = int (*)(Display*, XErrorEvent*);
-ErrorHandler previousErrorHandler = nullptr;
 
-int onXError(Display* display, XErrorEvent* error) {
-  if (error->error_code == BadWindow && error->request_code == X_SendEvent) return 0;
-  return previousErrorHandler != nullptr ? previousErrorHandler(display, error) : 0;
+int onXError(Display* /*display*/, XErrorEvent* error) {
+  const unsigned long own = ownWindow;
+  if (own != 0 && error->error_code == BadWindow && error->resourceid == own) windowGone = true;
+  return 0;
 }
 
 // Before SDL starts its video, where there is an X server to talk to: the X
@@ -122,10 +142,7 @@ void catchXFaults() {
   using Handler = int (*)(void*);
   auto setHandler = reinterpret_cast<Handler (*)(Handler)>(dlsym(x11, "XSetIOErrorHandler"));
   auto setErrorHandler = reinterpret_cast<ErrorHandler (*)(ErrorHandler)>(dlsym(x11, "XSetErrorHandler"));
-  if (setErrorHandler != nullptr) {
-    const ErrorHandler previous = setErrorHandler(&onXError);
-    if (previous != &onXError) previousErrorHandler = previous;
-  }
+  if (setErrorHandler != nullptr) setErrorHandler(&onXError);
   if (setHandler != nullptr) setHandler(&noteLostDisplay);
 }
 
@@ -146,6 +163,22 @@ void returnAfterLoss(SDL_Window* window) {
   dlclose(x11);
 }
 
+// Once the window has its renderer (SDL makes the X window anew for
+// OpenGL): the window to watch for its destruction from outside.
+void watchOwnWindow(SDL_Window* window) {
+  void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+  if (x11 == nullptr) return;  // not on X
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+    // Kept loaded by the handlers' own handle (catchXFaults).
+    getAttributes = reinterpret_cast<GetAttributes>(dlsym(x11, "XGetWindowAttributes"));
+    ownDisplay = info.info.x11.display;
+    ownWindow = info.info.x11.window;
+  }
+  dlclose(x11);
+}
+
 }  // namespace
 
 bool displayLost() { return lost; }
@@ -162,13 +195,18 @@ SdlWindow::SdlWindow(const TraxelWindowOptions& options)
 
 SdlWindow::~SdlWindow() {
   // A lost display takes SDL's video state with it: nothing more is asked
-  // of it, and the process ends soon after.
-  if (lost) return;
-  speaker_.close();
-  presenter_.reset();
-  if (window_ != nullptr) SDL_DestroyWindow(window_);
-  if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  SDL_Quit();
+  // of it, and the process ends soon after. The display may be lost during
+  // any step here too (each step then finds it so), and a step may fail:
+  // nothing leaves a destructor.
+  try {
+    if (!lost) speaker_.close();
+    if (!lost) presenter_.reset();
+    if (!lost && window_ != nullptr) SDL_DestroyWindow(window_);
+    if (!lost && videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (!lost) SDL_Quit();
+  } catch (...) {
+    // Whatever failed, the window goes with the process.
+  }
 }
 
 bool SdlWindow::open(std::string& error) {
@@ -213,6 +251,7 @@ bool SdlWindow::open(std::string& error) {
   SDL_SetWindowMinimumSize(window_, 320, 240);
   presenter_ = makePresenter(window_, error);
   if (presenter_ == nullptr) return false;
+  watchOwnWindow(window_);
   if (fullScreen_) SDL_ShowCursor(SDL_DISABLE);
   SDL_StartTextInput();
   if (lost) {
@@ -301,6 +340,11 @@ void SdlWindow::handle(const SDL_Event& event) {
 
 int SdlWindow::wait(int timeoutMs, TraxelWindowEvent* events, int capacity) {
   if (lost) return TRAXEL_WINDOW_LOST;
+  if (windowGone && !goneSaid_) {
+    // Destroyed by another client: as if the person closed it, once.
+    goneSaid_ = true;
+    push(TRAXEL_WINDOW_CLOSED);
+  }
   speaker_.settle();
   // Room for the most events one SDL event brings (a piece of text).
   const int room = kPendingEvents - SDL_TEXTINPUTEVENT_TEXT_SIZE;
@@ -315,6 +359,12 @@ int SdlWindow::wait(int timeoutMs, TraxelWindowEvent* events, int capacity) {
     speaker_.settle();
   }
   if (lost) return TRAXEL_WINDOW_LOST;
+  if (pendingCount_ == 0 && !goneSaid_) checkWindowThere();
+  if (lost) return TRAXEL_WINDOW_LOST;
+  if (windowGone && !goneSaid_) {
+    goneSaid_ = true;
+    push(TRAXEL_WINDOW_CLOSED);
+  }
   int count = 0;
   while (count < capacity && pendingCount_ > 0) {
     events[count++] = pending_[pendingHead_];

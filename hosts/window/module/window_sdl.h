@@ -54,6 +54,9 @@ class SdlWindow {
   // Set by a keypad key: the text input it may bring (a digit with NumLock
   // on) is not typed as well. Any later key press clears it.
   bool dropKeypadText_ = false;
+  // The window was destroyed from outside, and that has been handed over
+  // as a close.
+  bool goneSaid_ = false;
 
   // Events taken from SDL and not yet handed over.
   static constexpr int kPendingEvents = 128;
