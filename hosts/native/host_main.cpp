@@ -33,7 +33,8 @@ bool useHomeRouteFolder(const char* argv0, HostOptions& options, std::string& fa
   return true;
 }
 
-int runHost(int argc, const char* const* argv, const pc::Program& program, TraxelWindowInterfaceOf windowModule) {
+int runHost(int argc, const char* const* argv, const pc::Program& program, TraxelWindowInterfaceOf windowModule,
+            const char* (*routeName)()) {
   HostOptions options;
   std::string fault;
   if (!parseHostOptions(argc, argv, options, fault)) {
@@ -54,6 +55,7 @@ int runHost(int argc, const char* const* argv, const pc::Program& program, Traxe
   }
   StopSignals::catchThem();
   Session session(options, program);
+  session.setRouteName(routeName);
   if (!options.keysFile.empty()) return runHeadless(session);
   // Before the window's libraries start threads of their own, so that they
   // leave the stop signals to the one thread that takes them.
@@ -63,7 +65,8 @@ int runHost(int argc, const char* const* argv, const pc::Program& program, Traxe
 
 }  // namespace
 
-int hostMain(int argc, const char* const* argv, const pc::Program& program, TraxelWindowInterfaceOf windowModule) {
+int hostMain(int argc, const char* const* argv, const pc::Program& program, TraxelWindowInterfaceOf windowModule,
+             const char* (*routeName)()) {
   // A file-size limit (ulimit -f) shows as a write that fails (EFBIG),
   // which the file services report as a full disk, and the log and the
   // recording as a file that cannot be written, instead of a signal that
@@ -71,7 +74,7 @@ int hostMain(int argc, const char* const* argv, const pc::Program& program, Trax
   std::signal(SIGXFSZ, SIG_IGN);
   // Nothing the host's limits cause ends the program by an exception.
   try {
-    return runHost(argc, argv, program, windowModule);
+    return runHost(argc, argv, program, windowModule, routeName);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", program.name);
   } catch (const std::exception& fault) {

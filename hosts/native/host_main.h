@@ -8,8 +8,9 @@
 namespace host {
 
 // A null windowModule loads the window module when a window is to open
-// (see runWindow).
+// (see runWindow). routeName (may be null) gives the name of the route on
+// display, from the program's view, for the names of saved pictures.
 int hostMain(int argc, const char* const* argv, const pc::Program& program,
-             TraxelWindowInterfaceOf windowModule = nullptr);
+             TraxelWindowInterfaceOf windowModule = nullptr, const char* (*routeName)() = nullptr);
 
 }  // namespace host

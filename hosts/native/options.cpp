@@ -7,6 +7,25 @@ namespace host {
 
 namespace {
 
+// --monitor NAME and --pixels smooth|sharp: how the picture looks.
+std::string lookOption(std::string_view arg, const char* value, HostOptions& options) {
+  const std::string text = value != nullptr ? value : "";
+  if (arg == "--monitor") {
+    if (value == nullptr) return "--monitor needs a monitor: adapter, green, amber or white";
+    if (options.monitor) return "--monitor is given twice";
+    const auto monitor = monitorNamed(text);
+    if (!monitor) return "--monitor needs adapter, green, amber or white, not '" + text + "'";
+    options.monitor = monitor;
+    return {};
+  }
+  if (value == nullptr) return "--pixels needs smooth or sharp";
+  if (options.pixels) return "--pixels is given twice";
+  const auto pixels = pixelsNamed(text);
+  if (!pixels) return "--pixels needs smooth or sharp, not '" + text + "'";
+  options.pixels = pixels;
+  return {};
+}
+
 std::string optionFault(int argc, const char* const* argv, HostOptions& options) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -38,6 +57,11 @@ std::string optionFault(int argc, const char* const* argv, HostOptions& options)
         return "--scale needs a whole number from 1 to 16, not '" + text + "'";
       }
       options.scale = static_cast<int>(n);
+    } else if (arg == "--monitor" || arg == "--pixels") {
+      if (std::string fault = lookOption(arg, i + 1 < argc ? argv[i + 1] : nullptr, options); !fault.empty()) {
+        return fault;
+      }
+      ++i;
     } else if (arg == "--drive") {
       std::string text;
       if (!value(text)) return "--drive needs X=DIR";
@@ -74,12 +98,21 @@ std::string usageText(const pc::Program& program) {
          "  --fullscreen     window: start full screen (Alt+Enter toggles it)\n"
          "  --log FILE       append one line per host event (mode 6, beep 800 4, exit 0, ...)\n"
          "  --record FILE    record the screen as an animated GIF\n"
+         "  --monitor NAME   the monitor's colours in the window and recordings: adapter\n"
+         "                   (the default), green, amber or white\n"
+         "  --pixels WAY     window: smooth (the default) or sharp pixels\n"
          "  --home           keep route files in the user's own folder,\n"
          "                   $XDG_DATA_HOME/traxel (~/.local/share/traxel), made on\n"
          "                   first use with the demo routes; it is the current drive\n"
          "                   and every drive letter not given with --drive\n"
          "  --help           print this text and exit\n"
          "  --version        print the version and exit\n"
+         "\n"
+         "In the window: F11 (or Pause) pauses time or goes on, Shift+F11 lets one tick\n"
+         "pass while paused, F12 runs at 2, 4, 8 times speed and back, Ctrl+F11 shows\n"
+         "the next monitor, Ctrl+F12 smooth or sharp pixels, Shift+F12 (or Print\n"
+         "Screen) saves the picture as a PNG in the pictures folder. The monitor, the\n"
+         "pixels and the window's place are kept in $XDG_CONFIG_HOME/traxel/settings.\n"
          "\n"
          "Exit status: 0 normal end, 1 a file failure, 2 a fault in the options or the\n"
          "key script, 3 the key script ended while the program still waited.\n";

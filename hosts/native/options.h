@@ -2,7 +2,10 @@
 // choose how the PC is presented and automated, never what a program does.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "hosts/core/look.h"
 
 #include "platform/files.h"
 #include "platform/program.h"
@@ -18,6 +21,10 @@ struct HostOptions {
   bool fullscreen = false;
   std::string logFile;     // --log FILE
   std::string recordFile;  // --record FILE.gif
+  // How the picture looks, for this run only (else the kept settings in
+  // the window, the adapter's colours and smooth pixels headless).
+  std::optional<Monitor> monitor;  // --monitor NAME: the window and recordings
+  std::optional<Pixels> pixels;    // --pixels smooth|sharp: the window
   bool help = false;
   bool version = false;
 };

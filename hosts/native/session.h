@@ -50,15 +50,22 @@ class Session {
   const HostOptions& options() const { return options_; }
   const pc::Program& program() const { return program_; }
 
-  // Opens the log and the recording the options ask for; false after
-  // reporting the fault.
-  bool open();
+  // Opens the log and the recording the options ask for, the recording in
+  // the colours of monitor; false after reporting the fault.
+  bool open(Monitor monitor = Monitor::adapter);
 
   // Runs the program on a PC that host presents, until it ends; reports a
   // failure's message and finishes the recording. The exit status; a log
   // or a recording that could not be written makes it kExitHostFault where
   // the program would have ended normally or at the end of its key script.
   int run(SessionHost& host);
+
+  // Where the name of the route on display comes from (the composition
+  // root binds it to the program's view; may be null): a saved picture's
+  // file name says it.
+  using RouteName = const char* (*)();
+  void setRouteName(RouteName routeName) { routeName_ = routeName; }
+  RouteName routeName() const { return routeName_; }
 
   // Says one line on standard error, after the program's name.
   void report(std::string_view message) const;
@@ -68,6 +75,7 @@ class Session {
   const pc::Program& program_;
   LogFile log_;
   GifRecorder recorder_;
+  RouteName routeName_ = nullptr;
 };
 
 }  // namespace host

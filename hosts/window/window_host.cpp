@@ -4,12 +4,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "hosts/core/clock.h"
 #include "hosts/core/real_time.h"
 #include "hosts/core/typed_keys.h"
+#include "hosts/native/picture_file.h"
 #include "hosts/native/session.h"
 #include "hosts/native/session_host.h"
 #include "hosts/window/window.h"
@@ -28,10 +32,35 @@ static_assert(TRAXEL_WINDOW_MOST_BANDS >= kMostBands, "the module takes every ba
 
 using SteadyClock = std::chrono::steady_clock;
 
-class WindowHost final : public SessionHost, private RealTimePort {
+// Faster than the PC's rate, the picture is shown no more often than this:
+// a person sees no more, and the processor's time goes to the ticks.
+constexpr Milliseconds kShortestFrame{1000.0 / 60};
+// How long a word in the title (where a picture went) stays.
+constexpr Milliseconds kTitleMessageTime{4000};
+
+// Joins the bands of one take to those not yet shown.
+void addBands(Band (&into)[kMostBands], int& count, const Band* bands, int more) {
+  for (int i = 0; i < more; ++i) {
+    if (count < kMostBands) {
+      into[count++] = bands[i];
+      continue;
+    }
+    Band& last = into[kMostBands - 1];
+    last = {std::min(last.top, bands[i].top), std::max(last.bottom, bands[i].bottom),
+            std::min(last.left, bands[i].left), std::max(last.right, bands[i].right)};
+  }
+}
+
+class WindowHost final : public WindowSessionHost, private RealTimePort {
  public:
-  WindowHost(const TraxelWindowInterface& module, const pc::Program& program, FrameWatcher* watcher)
-      : module_(module), program_(program), watcher_(watcher) {}
+  WindowHost(const TraxelWindowInterface& module, const pc::Program& program, const WindowStart& start,
+             FrameWatcher* watcher)
+      : module_(module),
+        program_(program),
+        watcher_(watcher),
+        routeName_(start.routeName),
+        look_(start.look),
+        shades_(monitorShades(start.look.monitor)) {}
   ~WindowHost() override {
     if (window_ != nullptr) module_.close(window_);
   }
@@ -49,6 +78,18 @@ class WindowHost final : public SessionHost, private RealTimePort {
   void programEnded(pc::Pc& pc, int status) override;
   void wake() override { module_.wake(window_); }
 
+  KeptSettings lookNow() const override {
+    KeptSettings now = look_;
+    int32_t x = 0, y = 0, width = 0, height = 0, fullScreen = 0;
+    if (!lost_ && module_.place(window_, &x, &y, &width, &height, &fullScreen) == TRAXEL_WINDOW_OK && width > 0 &&
+        height > 0) {
+      now.window = {x, y, width, height};
+    }
+    return now;
+  }
+  bool monitorChanged() const override { return monitorChanged_; }
+  bool pixelsChanged() const override { return pixelsChanged_; }
+
  private:
   Milliseconds now() override { return SteadyClock::now().time_since_epoch(); }
   void takeInput(TypedKeys& keys) override { takeEvents(0, &keys); }
@@ -62,6 +103,12 @@ class WindowHost final : public SessionHost, private RealTimePort {
   // comes); typed keys go to keys (none: they only count as a key pressed).
   void takeEvents(int timeoutMs, TypedKeys* keys);
   static void logLine(void* context, const char* line);
+  // A key of the window's own.
+  void command(int which);
+  void savePicture();
+  // The title: the program's, how time runs, and a word for a moment.
+  void showTitle();
+  TraxelWindowPicture shownPicture() const { return asWindowPicture(picture(), &shades_, look_.pixels); }
 
   const TraxelWindowInterface& module_;
   const pc::Program& program_;
@@ -73,12 +120,33 @@ class WindowHost final : public SessionHost, private RealTimePort {
   bool closed_ = false;
   bool lost_ = false;
   bool keyPressed_ = false;
+  const char* (*routeName_)();
+  KeptSettings look_;
+  MonitorShades shades_;
+  bool monitorChanged_ = false;
+  bool pixelsChanged_ = false;
+  // Bands taken and not yet shown (faster than the PC's rate).
+  Band unshown_[kMostBands] = {};
+  int unshownCount_ = 0;
+  Milliseconds lastShown_{-1e9};
+  std::string title_;
+  std::string titleMessage_;
+  Milliseconds titleMessageUntil_{0};
 };
 
 bool WindowHost::open(const HostOptions& options, std::string& error) {
-  const TraxelWindowOptions windowOptions{program_.title, program_.name, options.scale, options.fullscreen ? 1 : 0,
-                                          &WindowHost::logLine, this};
+  const TraxelWindowOptions windowOptions{program_.title,
+                                          program_.name,
+                                          options.scale,
+                                          options.fullscreen ? 1 : 0,
+                                          look_.window.x,
+                                          look_.window.y,
+                                          look_.window.width,
+                                          look_.window.height,
+                                          &WindowHost::logLine,
+                                          this};
   char why[256] = "";
+  title_ = program_.title;
   window_ = module_.open(&windowOptions, why, sizeof why);
   if (window_ == nullptr) error = why;
   return window_ != nullptr;
@@ -99,8 +167,7 @@ void WindowHost::show(const pc::Screen& screen, const Band* bands, int count) {
     count = 1;
   }
   if (count == 0) return;
-  const Picture& shown = picture();
-  const TraxelWindowPicture windowPicture = asWindowPicture(shown);
+  const TraxelWindowPicture windowPicture = shownPicture();
   TraxelWindowBand windowBands[kMostBands];
   for (int i = 0; i < count; ++i) windowBands[i] = {bands[i].top, bands[i].bottom, bands[i].left, bands[i].right};
   switch (module_.show(window_, &windowPicture, windowBands, count)) {
@@ -137,6 +204,9 @@ void WindowHost::takeEvents(int timeoutMs, TypedKeys* keys) {
           keyPressed_ = true;
           if (keys != nullptr) keys->type(pc::keyForCharacter(event.ch), event.repeat != 0);
           break;
+        case TRAXEL_WINDOW_COMMAND:
+          if (keys != nullptr) command(event.ch);
+          break;
         case TRAXEL_WINDOW_CLOSED: closed_ = true; break;
         case TRAXEL_WINDOW_REDRAW: redraw_ = true; break;
         default: break;
@@ -149,11 +219,104 @@ void WindowHost::takeEvents(int timeoutMs, TypedKeys* keys) {
 
 void WindowHost::wait(pc::Pc& pc, pc::WaitFor what) {
   // The work since the last wait point (a tick's passes, a key's echo) is
-  // shown now, once.
+  // shown now, once; faster than the PC's rate, at most at a screen's
+  // pace, the bands between gathered.
   Band bands[kMostBands];
   const int count = observeWaitPoint(pc, bands, true);
-  show(pc.screen(), bands, count);
+  addBands(unshown_, unshownCount_, bands, count);
+  const Milliseconds at = now();
+  if (clock_.speed() == 1 || what == pc::WaitFor::key || redraw_ || at - lastShown_ >= kShortestFrame) {
+    show(pc.screen(), unshown_, unshownCount_);
+    unshownCount_ = 0;
+    lastShown_ = at;
+  }
   waitInRealTime(pc, what, clock_, keys_, *this);
+}
+
+void WindowHost::command(int which) {
+  const Milliseconds at = now();
+  switch (which) {
+    case TRAXEL_WINDOW_PAUSE: clock_.setPaused(!clock_.paused(), at); break;
+    case TRAXEL_WINDOW_STEP: clock_.step(at); break;
+    case TRAXEL_WINDOW_FASTER: clock_.fasterOrBack(at); break;
+    case TRAXEL_WINDOW_MONITOR:
+      look_.monitor = nextMonitor(look_.monitor);
+      shades_ = monitorShades(look_.monitor);
+      monitorChanged_ = true;
+      titleMessage_ = std::string(monitorColours(look_.monitor).name) + " monitor";
+      titleMessageUntil_ = at + kTitleMessageTime;
+      redraw_ = true;
+      break;
+    case TRAXEL_WINDOW_PIXELS:
+      look_.pixels = look_.pixels == Pixels::sharp ? Pixels::smooth : Pixels::sharp;
+      pixelsChanged_ = true;
+      titleMessage_ = std::string(pixelsName(look_.pixels)) + " pixels";
+      titleMessageUntil_ = at + kTitleMessageTime;
+      redraw_ = true;
+      break;
+    case TRAXEL_WINDOW_SAVE_PICTURE: savePicture(); break;
+    default: return;
+  }
+  char line[64];
+  std::snprintf(line, sizeof line, "time %s speed %d look %s %s", clock_.paused() ? "paused" : "running",
+                clock_.speed(), monitorColours(look_.monitor).name, pixelsName(look_.pixels));
+  logEvent(line);
+  showTitle();
+}
+
+void WindowHost::savePicture() {
+  if (lost_) return;
+  // Unshown bands first: the picture saved is the one the person sees.
+  const TraxelWindowPicture windowPicture = shownPicture();
+  int32_t width = 0, height = 0;
+  std::vector<uint32_t> pixels;
+  int status = module_.read_picture(window_, &windowPicture, nullptr, 0, &width, &height);
+  if (status != TRAXEL_WINDOW_LOST && width > 0 && height > 0) {
+    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    status = module_.read_picture(window_, &windowPicture, pixels.data(), static_cast<int32_t>(pixels.size()),
+                                  &width, &height);
+  }
+  unshownCount_ = 0;
+  if (status == TRAXEL_WINDOW_LOST) {
+    lost_ = true;
+    return;
+  }
+  std::string path;
+  std::string error;
+  bool saved = false;
+  if (status != TRAXEL_WINDOW_OK) {
+    error = "cannot read the picture from the window";
+  } else {
+    const std::time_t seconds = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    const char* route = routeName_ != nullptr ? routeName_() : "";
+    const std::string folder =
+        picturesFolder(std::getenv("XDG_PICTURES_DIR"), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    saved = host::savePicture(folder, pictureFileName(program_.name, route != nullptr ? route : "", local),
+                              pixels.data(), width, height, path, error);
+  }
+  // Said in the title for a moment, on standard error when it failed, and
+  // in the log; the program goes on either way.
+  titleMessage_ = saved ? "picture saved as " + path : error;
+  titleMessageUntil_ = now() + kTitleMessageTime;
+  logEvent(saved ? "picture " + path : "picture failed: " + error);
+  if (!saved) std::fprintf(stderr, "%s: %s\n", program_.name, error.c_str());
+}
+
+void WindowHost::showTitle() {
+  std::string title = program_.title;
+  const char* time = timeStatusText(clock_.state());
+  if (*time != 0) title += std::string(" - ") + time;
+  if (!titleMessage_.empty() && now() < titleMessageUntil_) {
+    title += " - " + titleMessage_;
+  } else {
+    titleMessage_.clear();
+  }
+  if (title != title_ && !lost_) {
+    title_ = title;
+    module_.set_title(window_, title.c_str());
+  }
 }
 
 void WindowHost::endIfAsked(pc::Pc& pc) {
@@ -178,7 +341,13 @@ void WindowHost::sleep(pc::Pc& pc, std::optional<Milliseconds> deadline, TypedKe
     const double left = std::ceil((*deadline - now()).count());
     timeoutMs = left <= 0 ? 0 : static_cast<int>(std::min(left, 60000.0));
   }
+  // A word in the title lasts a moment: the wait is no longer than that.
+  if (!titleMessage_.empty()) {
+    const double left = std::ceil((titleMessageUntil_ - now()).count());
+    timeoutMs = timeoutMs < 0 ? static_cast<int>(std::max(left, 0.0)) : std::min(timeoutMs, static_cast<int>(std::max(left, 0.0)));
+  }
   takeEvents(timeoutMs, &keys);
+  if (!titleMessage_.empty()) showTitle();
 }
 
 void WindowHost::programEnded(pc::Pc& pc, int status) {
@@ -198,9 +367,10 @@ void WindowHost::programEnded(pc::Pc& pc, int status) {
 
 }  // namespace
 
-std::unique_ptr<SessionHost> openWindowHost(const TraxelWindowInterface& module, const HostOptions& options,
-                                            const pc::Program& program, FrameWatcher* watcher, std::string& error) {
-  auto window = std::make_unique<WindowHost>(module, program, watcher);
+std::unique_ptr<WindowSessionHost> openWindowHost(const TraxelWindowInterface& module, const HostOptions& options,
+                                                  const pc::Program& program, const WindowStart& start,
+                                                  FrameWatcher* watcher, std::string& error) {
+  auto window = std::make_unique<WindowHost>(module, program, start, watcher);
   if (!window->open(options, error)) return nullptr;
   return window;
 }

@@ -69,10 +69,27 @@ void setTitle(TraxelWindow* window, const char* title) {
   }
 }
 
+int32_t readPicture(TraxelWindow* window, const TraxelWindowPicture* picture, uint32_t* pixels, int32_t capacity,
+                    int32_t* width, int32_t* height) {
+  try {
+    return window->window.readPicture(*picture, pixels, capacity, *width, *height);
+  } catch (...) {
+    return host::displayLost() ? TRAXEL_WINDOW_LOST : TRAXEL_WINDOW_FAILED;
+  }
+}
+
+int32_t place(TraxelWindow* window, int32_t* x, int32_t* y, int32_t* width, int32_t* height, int32_t* fullScreen) {
+  try {
+    return window->window.place(*x, *y, *width, *height, *fullScreen);
+  } catch (...) {
+    return TRAXEL_WINDOW_FAILED;
+  }
+}
+
 void close(TraxelWindow* window) { delete window; }
 
 constexpr TraxelWindowInterface kInterface = {TRAXEL_WINDOW_INTERFACE_VERSION, &open, &show, &wait, &beep,
-                                              &wake, &setTitle, &close};
+                                              &wake, &setTitle, &readPicture, &place, &close};
 
 }  // namespace
 
