@@ -266,36 +266,30 @@ void WindowHost::command(int which) {
 
 void WindowHost::savePicture() {
   if (lost_) return;
-  // Unshown bands first: the picture saved is the one the person sees.
-  const TraxelWindowPicture windowPicture = shownPicture();
-  int32_t width = 0, height = 0;
-  std::vector<uint32_t> pixels;
-  int status = module_.read_picture(window_, &windowPicture, nullptr, 0, &width, &height);
-  if (status != TRAXEL_WINDOW_LOST && width > 0 && height > 0) {
-    pixels.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-    status = module_.read_picture(window_, &windowPicture, pixels.data(), static_cast<int32_t>(pixels.size()),
-                                  &width, &height);
-  }
+  // The whole picture is shown as it is saved, the bands not yet shown too.
   unshownCount_ = 0;
-  if (status == TRAXEL_WINDOW_LOST) {
-    lost_ = true;
-    return;
-  }
+  const TraxelWindowPicture windowPicture = shownPicture();
+  const std::time_t seconds = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  const char* route = routeName_ != nullptr ? routeName_() : nullptr;
+  const std::string folder =
+      picturesFolder(std::getenv("XDG_PICTURES_DIR"), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  const PictureWriter write = [&](int fd, std::string& why) {
+    char reason[256] = "";
+    const int status = module_.save_picture(window_, &windowPicture, fd, reason, sizeof reason);
+    if (status == TRAXEL_WINDOW_LOST) {
+      lost_ = true;
+      why = "the display was lost";
+    } else {
+      why = reason;
+    }
+    return status == TRAXEL_WINDOW_OK;
+  };
   std::string path;
   std::string error;
-  bool saved = false;
-  if (status != TRAXEL_WINDOW_OK) {
-    error = "cannot read the picture from the window";
-  } else {
-    const std::time_t seconds = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&seconds, &local);
-    const char* route = routeName_ != nullptr ? routeName_() : "";
-    const std::string folder =
-        picturesFolder(std::getenv("XDG_PICTURES_DIR"), std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
-    saved = host::savePicture(folder, pictureFileName(program_.name, route != nullptr ? route : "", local),
-                              pixels.data(), width, height, path, error);
-  }
+  const bool saved = savePictureFile(folder, pictureFileName(program_.name, route != nullptr ? route : "", local),
+                                     write, path, error);
   // Said in the title for a moment, on standard error when it failed, and
   // in the log; the program goes on either way.
   titleMessage_ = saved ? "picture saved as " + path : error;

@@ -60,7 +60,7 @@ const TraxelWindowInterface* loadWindowModule(std::string& error) {
 bool whole(const TraxelWindowInterface& module) {
   return module.version == TRAXEL_WINDOW_INTERFACE_VERSION && module.open != nullptr && module.show != nullptr &&
          module.wait != nullptr && module.beep != nullptr && module.wake != nullptr && module.set_title != nullptr &&
-         module.read_picture != nullptr && module.place != nullptr && module.close != nullptr;
+         module.save_picture != nullptr && module.place != nullptr && module.close != nullptr;
 }
 
 }  // namespace

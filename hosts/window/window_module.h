@@ -139,15 +139,13 @@ typedef struct TraxelWindowInterface {
   /* Ends a wait under way soon; safe from any thread at any time. */
   void (*wake)(TraxelWindow* window);
   void (*set_title)(TraxelWindow* window, const char* title);
-  /* Shows the whole picture and reads it back as it is on display: the
-   * picture's part of the window (without the bars beside or above and
-   * below it), each pixel 0xRRGGBB, row after row. Puts its size in width
-   * and height and, when it has room (capacity pixels), the pixels;
-   * TRAXEL_WINDOW_OK, or TRAXEL_WINDOW_FAILED when there is no room (width
-   * and height then tell how much is needed) or it cannot be read, or
-   * TRAXEL_WINDOW_LOST. */
-  int32_t (*read_picture)(TraxelWindow* window, const TraxelWindowPicture* picture, uint32_t* pixels,
-                          int32_t capacity, int32_t* width, int32_t* height);
+  /* Shows the whole picture and writes it as it is on display (the
+   * picture's part of the window, without the bars beside or above and
+   * below it) as a PNG to the file open for writing at fd, which stays
+   * open. TRAXEL_WINDOW_OK; TRAXEL_WINDOW_FAILED with the reason in error
+   * (error_size bytes, ended by a zero byte); or TRAXEL_WINDOW_LOST. */
+  int32_t (*save_picture)(TraxelWindow* window, const TraxelWindowPicture* picture, int32_t fd, char* error,
+                          uint32_t error_size);
   /* The window's place and size (not full screen: as it would come back
    * from full screen), and whether it is full screen; a status. */
   int32_t (*place)(TraxelWindow* window, int32_t* x, int32_t* y, int32_t* width, int32_t* height,

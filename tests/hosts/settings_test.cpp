@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "hosts/native/picture_file.h"
 #include "support/test_host.h"
 
@@ -135,34 +137,37 @@ TEST(PictureFile, ThePicturesFolderIsTheUsersOwn) {
   EXPECT_EQ(host::picturesFolder(nullptr, nullptr, nullptr), "");
 }
 
-TEST(PictureFile, APngDecodesToItsPixelsAndNeverReplacesAFile) {
-  const auto dir = testing_support::freshDirectory("png");
-  const uint32_t pixels[] = {0x000000, 0xFFFFFF, 0x33FF33, 0xAA7500, 0x010203, 0xFEFDFC};
+// What the writer writes, to a new file every time: never one already
+// there, nor through a link; a writer that fails leaves no file.
+TEST(PictureFile, ANewFileEveryTimeAndNothingLeftByAFailure) {
+  const auto dir = testing_support::freshDirectory("new");
+  const auto writing = [](const std::string& text) {
+    return [text](int fd, std::string&) { return ::write(fd, text.data(), text.size()) == ssize_t(text.size()); };
+  };
   std::string path, error;
-  ASSERT_TRUE(host::savePicture(dir.string(), "p.png", pixels, 3, 2, path, error)) << error;
+  ASSERT_TRUE(host::savePictureFile(dir.string(), "p.png", writing("first"), path, error)) << error;
   EXPECT_EQ(path, (dir / "p.png").string());
-  std::string second;
-  ASSERT_TRUE(host::savePicture(dir.string(), "p.png", pixels, 2, 3, second, error)) << error;
-  EXPECT_EQ(second, (dir / "p-2.png").string());
-  std::basic_string<uint32_t> read;
-  int width = 0, height = 0;
-  ASSERT_TRUE(host::readPicture(path, read, width, height));
-  EXPECT_EQ(width, 3);
-  EXPECT_EQ(height, 2);
-  EXPECT_EQ(read, std::basic_string<uint32_t>(pixels, 6));
-  ASSERT_TRUE(host::readPicture(second, read, width, height));
-  EXPECT_EQ(width, 2);
-  EXPECT_EQ(height, 3);
-  // A name taken by a link is not followed.
+  ASSERT_TRUE(host::savePictureFile(dir.string(), "p.png", writing("second"), path, error)) << error;
+  EXPECT_EQ(path, (dir / "p-2.png").string());
+  EXPECT_EQ(testing_support::readFile(dir / "p.png"), "first");
+  EXPECT_EQ(testing_support::readFile(dir / "p-2.png"), "second");
   std::filesystem::create_symlink(dir / "elsewhere", dir / "l.png");
-  ASSERT_TRUE(host::savePicture(dir.string(), "l.png", pixels, 3, 2, path, error)) << error;
+  ASSERT_TRUE(host::savePictureFile(dir.string(), "l.png", writing("x"), path, error)) << error;
   EXPECT_EQ(path, (dir / "l-2.png").string());
   EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere"));
-  // A folder that is a file: said, nothing left.
-  std::string unused;
-  EXPECT_FALSE(host::savePicture(path, "x.png", pixels, 3, 2, unused, error));
-  EXPECT_EQ(error, "cannot save the picture in " + (dir / "l-2.png").string() + ": Not a directory");
-  EXPECT_FALSE(host::savePicture(dir.string(), "x.png", pixels, 0, 2, path, error));
+
+  const auto failing = [](int fd, std::string& why) {
+    static_cast<void>(::write(fd, "half", 4));
+    why = "the window was gone";
+    return false;
+  };
+  EXPECT_FALSE(host::savePictureFile(dir.string(), "f.png", failing, path, error));
+  EXPECT_EQ(error, "cannot save the picture as " + (dir / "f.png").string() + ": the window was gone");
+  EXPECT_FALSE(std::filesystem::exists(dir / "f.png"));
+  // A folder that is a file.
+  EXPECT_FALSE(host::savePictureFile((dir / "p.png").string(), "x.png", writing("x"), path, error));
+  EXPECT_EQ(error, "cannot save the picture in " + (dir / "p.png").string() + ": Not a directory");
+  EXPECT_FALSE(host::savePictureFile("", "x.png", writing("x"), path, error));
 }
 
 }  // namespace

@@ -6,7 +6,12 @@
 // display.
 #include <gtest/gtest.h>
 
+#include <png.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -74,18 +79,51 @@ void fakeBeep(TraxelWindow*, int32_t, double) {}
 void fakeWake(TraxelWindow*) {}
 void fakeSetTitle(TraxelWindow*, const char* title) { played.titles.push_back(title); }
 // The picture as shown: 3 x 2 pixels in the bright shade of the monitor
-// given, and two others.
+// given, and two others, written as a PNG.
 constexpr int kShownWidth = 3;
 constexpr int kShownHeight = 2;
-int32_t fakeReadPicture(TraxelWindow*, const TraxelWindowPicture* picture, uint32_t* pixels, int32_t capacity,
-                        int32_t* width, int32_t* height) {
-  *width = kShownWidth;
-  *height = kShownHeight;
-  if (played.readFails || capacity < kShownWidth * kShownHeight) return TRAXEL_WINDOW_FAILED;
-  const uint32_t bright = picture->shades != nullptr ? picture->shades[0xFF] : 0xFFFFFF;
-  const uint32_t shown[] = {bright, 0x000000, 0x123456, 0x000000, bright, 0xFEDCBA};
-  std::copy(std::begin(shown), std::end(shown), pixels);
-  return TRAXEL_WINDOW_OK;
+std::vector<uint32_t> shownPixels(const TraxelWindowPicture& picture) {
+  const uint32_t bright = picture.shades != nullptr ? picture.shades[0xFF] : 0xFFFFFF;
+  return {bright, 0x000000, 0x123456, 0x000000, bright, 0xFEDCBA};
+}
+int32_t fakeSavePicture(TraxelWindow*, const TraxelWindowPicture* picture, int32_t fd, char* error,
+                        uint32_t errorSize) {
+  if (played.readFails) {
+    std::snprintf(error, errorSize, "cannot read the picture from the window");
+    return TRAXEL_WINDOW_FAILED;
+  }
+  std::vector<uint8_t> bytes;
+  for (const uint32_t pixel : shownPixels(*picture)) {
+    bytes.insert(bytes.end(), {static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8),
+                               static_cast<uint8_t>(pixel)});
+  }
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  image.width = kShownWidth;
+  image.height = kShownHeight;
+  image.format = PNG_FORMAT_RGB;
+  FILE* file = fdopen(dup(fd), "wb");
+  const bool written = file != nullptr && png_image_write_to_stdio(&image, file, 0, bytes.data(), 0, nullptr) != 0;
+  if (file != nullptr) std::fclose(file);
+  return written ? TRAXEL_WINDOW_OK : TRAXEL_WINDOW_FAILED;
+}
+// The pixels of a PNG file; empty when it is none.
+std::vector<uint32_t> pngPixels(const std::string& path, int& width, int& height) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return {};
+  image.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> bytes(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, bytes.data(), 0, nullptr) == 0) return {};
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  std::vector<uint32_t> pixels;
+  for (size_t i = 0; i + 2 < bytes.size(); i += 3) {
+    pixels.push_back(uint32_t{bytes[i]} << 16 | uint32_t{bytes[i + 1]} << 8 | bytes[i + 2]);
+  }
+  return pixels;
 }
 int32_t fakePlace(TraxelWindow*, int32_t* x, int32_t* y, int32_t* width, int32_t* height, int32_t* fullScreen) {
   *x = 10;
@@ -98,7 +136,7 @@ int32_t fakePlace(TraxelWindow*, int32_t* x, int32_t* y, int32_t* width, int32_t
 void fakeClose(TraxelWindow*) { played.closedByProgram = true; }
 
 constexpr TraxelWindowInterface kFake = {TRAXEL_WINDOW_INTERFACE_VERSION, &fakeOpen, &fakeShow, &fakeWait, &fakeBeep,
-                                         &fakeWake, &fakeSetTitle, &fakeReadPicture, &fakePlace, &fakeClose};
+                                         &fakeWake, &fakeSetTitle, &fakeSavePicture, &fakePlace, &fakeClose};
 
 const TraxelWindowInterface* fakeModule(uint32_t version) {
   return version == TRAXEL_WINDOW_INTERFACE_VERSION ? &kFake : nullptr;
@@ -301,12 +339,11 @@ TEST(WindowBoundary, APictureIsSavedAsShownOrTheFaultIsSaid) {
   for (const auto& path : saved) {
     EXPECT_EQ(path.filename().string().rfind("traxel-typist-ROUTE1-", 0), 0u) << path;
     EXPECT_EQ(path.extension(), ".png");
-    std::basic_string<uint32_t> pixels;
     int width = 0, height = 0;
-    ASSERT_TRUE(host::readPicture(path.string(), pixels, width, height)) << path;
+    const std::vector<uint32_t> pixels = pngPixels(path.string(), width, height);
     EXPECT_EQ(width, kShownWidth);
     EXPECT_EQ(height, kShownHeight);
-    EXPECT_EQ(pixels, (std::basic_string<uint32_t>{green, 0x000000, 0x123456, 0x000000, green, 0xFEDCBA}));
+    EXPECT_EQ(pixels, (std::vector<uint32_t>{green, 0x000000, 0x123456, 0x000000, green, 0xFEDCBA}));
   }
   const auto said = std::find_if(played.titles.begin(), played.titles.end(), [&](const std::string& title) {
     return title.find("Typist - picture saved as " + pictures.string() + "/traxel-typist-ROUTE1-") == 0;
@@ -325,10 +362,14 @@ TEST(WindowBoundary, APictureIsSavedAsShownOrTheFaultIsSaid) {
   EXPECT_NE(std::find(played.titles.begin(), played.titles.end(),
                       "Typist - cannot save the picture in " + pictures.string() + ": No such file or directory"),
             played.titles.end());
+  std::filesystem::create_directories(pictures);
   played = {};
   played.readFails = true;
   played.batches = {{command(TRAXEL_WINDOW_SAVE_PICTURE)}};
-  EXPECT_EQ(runInFakeWindow(&fakeModule).errors, "typist: cannot read the picture from the window\n");
+  const WindowRun unread = runInFakeWindow(&fakeModule);
+  EXPECT_EQ(unread.errors.rfind("typist: cannot save the picture as " + pictures.string(), 0), 0u) << unread.errors;
+  EXPECT_NE(unread.errors.find(": cannot read the picture from the window\n"), std::string::npos) << unread.errors;
+  EXPECT_TRUE(std::filesystem::is_empty(pictures)) << "nothing left";
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "hosts/headless/snapshot.h"
-#include "hosts/native/picture_file.h"
+#include "hosts/window/module/window_png.h"
 #include "platform/timer.h"
 #include "support/test_host.h"
 #include "window/display.h"
@@ -501,17 +501,19 @@ TEST_F(WindowProbe, TimeKeysShowInTheTitleAndAPictureIsThePictureShown) {
   std::filesystem::create_directories(pictures);
   ASSERT_TRUE(display_->keys({"x", "shift+F12"}));
   ASSERT_TRUE(waitForKeyLines(1));
-  std::filesystem::path saved;
-  for (int i = 0; i < 100 && saved.empty(); ++i) {
-    for (const auto& entry : std::filesystem::directory_iterator(pictures)) saved = entry.path();
-    if (saved.empty()) std::this_thread::sleep_for(50ms);
-  }
-  ASSERT_FALSE(saved.empty()) << "no picture saved";
-  EXPECT_EQ(saved.filename().string().rfind("traxel-probe-", 0), 0u) << saved;
-  std::this_thread::sleep_for(200ms);  // written whole
-  std::basic_string<uint32_t> png;
+  // The log says where once the file is written whole.
+  std::string saved;
+  ASSERT_TRUE(waitForLog([&](const std::string& log) {
+    for (const auto& line : lines(log)) {
+      if (line.rfind("picture ", 0) == 0) saved = line.substr(8);
+    }
+    return !saved.empty();
+  }));
+  EXPECT_EQ(std::filesystem::path(saved).parent_path(), pictures);
+  EXPECT_EQ(std::filesystem::path(saved).filename().string().rfind("traxel-probe-", 0), 0u) << saved;
+  std::vector<uint32_t> png;
   int width = 0, height = 0;
-  ASSERT_TRUE(host::readPicture(saved.string(), png, width, height)) << saved;
+  ASSERT_TRUE(host::readPng(saved, png, width, height)) << saved;
   // A 4:3 window: the picture fills it.
   window_testing::Image image;
   std::string error;
@@ -519,7 +521,7 @@ TEST_F(WindowProbe, TimeKeysShowInTheTitleAndAPictureIsThePictureShown) {
   EXPECT_EQ(width, image.width);
   EXPECT_EQ(height, image.height);
   EXPECT_EQ(width * 3, height * 4);
-  EXPECT_TRUE(png == std::basic_string<uint32_t>(image.rgb.begin(), image.rgb.end())) << "the PNG is the window";
+  EXPECT_TRUE(png == image.rgb) << "the PNG is the window";
   size_t amber = 0;
   for (const uint32_t pixel : png) amber += pixel == 0xAA7500 ? 1 : 0;
   EXPECT_GT(amber, 0u) << "normal text in the amber monitor's dim shade";

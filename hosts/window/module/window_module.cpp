@@ -69,11 +69,15 @@ void setTitle(TraxelWindow* window, const char* title) {
   }
 }
 
-int32_t readPicture(TraxelWindow* window, const TraxelWindowPicture* picture, uint32_t* pixels, int32_t capacity,
-                    int32_t* width, int32_t* height) {
+int32_t savePicture(TraxelWindow* window, const TraxelWindowPicture* picture, int32_t fd, char* error,
+                    uint32_t errorSize) {
   try {
-    return window->window.readPicture(*picture, pixels, capacity, *width, *height);
+    std::string why;
+    const int32_t status = window->window.savePicture(*picture, fd, why);
+    if (status == TRAXEL_WINDOW_FAILED) copyError(why, error, errorSize);
+    return status;
   } catch (...) {
+    copyError("out of memory", error, errorSize);
     return host::displayLost() ? TRAXEL_WINDOW_LOST : TRAXEL_WINDOW_FAILED;
   }
 }
@@ -89,7 +93,7 @@ int32_t place(TraxelWindow* window, int32_t* x, int32_t* y, int32_t* width, int3
 void close(TraxelWindow* window) { delete window; }
 
 constexpr TraxelWindowInterface kInterface = {TRAXEL_WINDOW_INTERFACE_VERSION, &open, &show, &wait, &beep,
-                                              &wake, &setTitle, &readPicture, &place, &close};
+                                              &wake, &setTitle, &savePicture, &place, &close};
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "hosts/window/module/window_keys.h"
+#include "hosts/window/module/window_png.h"
 #include "hosts/window/module/window_view.h"
 
 namespace host {
@@ -359,19 +360,16 @@ void SdlWindow::setTitle(const char* title) {
   if (!lost && window_ != nullptr) SDL_SetWindowTitle(window_, title);
 }
 
-int SdlWindow::readPicture(const TraxelWindowPicture& picture, uint32_t* pixels, int capacity, int32_t& width,
-                           int32_t& height) {
+int SdlWindow::savePicture(const TraxelWindowPicture& picture, int fd, std::string& error) {
   if (lost) return TRAXEL_WINDOW_LOST;
-  int w = 0, h = 0;
-  const bool read = presenter_->read(picture, readBack_, w, h);
+  int width = 0, height = 0;
+  const bool read = presenter_->read(picture, readBack_, width, height);
   if (lost) return TRAXEL_WINDOW_LOST;
-  width = w;
-  height = h;
-  if (!read) return TRAXEL_WINDOW_FAILED;
-  const size_t count = readBack_.size();
-  if (capacity < 0 || static_cast<size_t>(capacity) < count) return TRAXEL_WINDOW_FAILED;
-  std::copy(readBack_.begin(), readBack_.end(), pixels);
-  return TRAXEL_WINDOW_OK;
+  if (!read) {
+    error = "cannot read the picture from the window";
+    return TRAXEL_WINDOW_FAILED;
+  }
+  return writePng(fd, readBack_.data(), width, height, error) ? TRAXEL_WINDOW_OK : TRAXEL_WINDOW_FAILED;
 }
 
 int SdlWindow::place(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t& fullScreen) {

@@ -34,8 +34,7 @@ class SdlWindow {
   void beep(int frequencyHz, double seconds) { speaker_.beep(frequencyHz, seconds); }
   void wake();
   void setTitle(const char* title);
-  int readPicture(const TraxelWindowPicture& picture, uint32_t* pixels, int capacity, int32_t& width,
-                  int32_t& height);
+  int savePicture(const TraxelWindowPicture& picture, int fd, std::string& error);
   int place(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t& fullScreen);
 
  private:
