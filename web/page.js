@@ -23,6 +23,7 @@ import { createFiles } from './files.js';
 import { createFinger } from './finger.js';
 import { createOverlay } from './overlay.js';
 import { createShare, isLink } from './share.js';
+import { createLook } from './look.js';
 
 const params = new URLSearchParams(location.search);
 // ?clock=virtual: time moves only as tests ask (see traxel.tick below).
@@ -321,6 +322,7 @@ async function start(program, keys = []) {
   lastView = {};
   finger.reset();
   overlay.clear();
+  if (look) look.reset();
   controls.start(program);
   screen.fit();
   screen.canvas.focus();
@@ -485,6 +487,18 @@ window.addEventListener('hashchange', () => {
   if (state === 'choice' && isLink(hash)) share.openLink(hash);
 });
 
+// ---- How the screen looks and how time runs (look.js) ----
+let look = null;
+function startLook() {
+  look = createLook({
+    monitors: pc.monitors(),
+    screen,
+    // A time item for the host: [3, value, command].
+    sendTime: (command, value) => pcPage.enqueue([[3, value, command]]),
+    current: () => ({ program: current || 'traxel', route: lastView.route || lastView.name || '' }),
+  });
+}
+
 screen.init();
 const timing = { runtimeMs: 0, readyMs: 0 };  // ms from the start of the page's load
 
@@ -495,6 +509,7 @@ pc.startPc(pcPage).then(() => {
   TITLES.builder = pc.programTitle(0);
   TITLES.runner = pc.programTitle(1);
   finger.setDirections(pc.builderDirectionKeys());
+  startLook();
   ready();
 }, (error) => {
   console.error('TRAXEL: the PC could not be loaded', error);
@@ -544,4 +559,6 @@ window.traxel = {
   // The share link of a stored file, as Share gives it.
   shareLink(name) { return linkFor(location.origin + location.pathname, name, files.read(name)); },
   litColours(top, bottom) { return screen.litColours(top, bottom); },
+  // How the screen looks and how time runs, as the page's settings have them.
+  get look() { return look ? { ...look.look, ...look.time } : null; },
 };

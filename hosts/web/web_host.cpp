@@ -49,8 +49,18 @@ void WebHost::takeInput(TypedKeys& keys) {
   // ticks.
   for (const PageInput& item : input_) {
     if (item.kind == PageInput::Kind::key) keys.type(item.key, item.repeat);
+    if (item.kind == PageInput::Kind::time) changeTime(item);
   }
   input_.clear();
+}
+
+void WebHost::changeTime(const PageInput& item) {
+  const Milliseconds at = now();
+  switch (static_cast<TimeCommand>(item.ticks)) {
+    case TimeCommand::pause: tickClock_.setPaused(item.key.ch != 0, at); break;
+    case TimeCommand::step: tickClock_.step(at); break;
+    case TimeCommand::speed: tickClock_.setSpeed(item.key.ch, at); break;
+  }
 }
 
 void WebHost::sleep(pc::Pc& /*pc*/, std::optional<Milliseconds> deadline, TypedKeys& keys) {
@@ -65,6 +75,10 @@ const ScriptItem* WebHost::next() {
     case PageInput::Kind::key: item_.kind = ScriptItem::Kind::key; break;
     case PageInput::Kind::ticks: item_.kind = ScriptItem::Kind::tick; break;
     case PageInput::Kind::snap: item_.kind = ScriptItem::Kind::snap; break;
+    case PageInput::Kind::time:
+      // Virtual time runs only as the page's script says.
+      input_.pop_front();
+      return next();
   }
   item_.key = input.key;
   item_.ticks = input.ticks;

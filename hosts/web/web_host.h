@@ -33,7 +33,10 @@ using pc::kTickMs;
 
 // One item of input from the page, in the order it came.
 struct PageInput {
-  enum class Kind { key, ticks, snap };
+  // time (real time only): how time runs, as the page's buttons set it:
+  // ticks is a TimeCommand, key.ch its value (pause: 1 paused, 0 go on;
+  // speed: 1, 2, 4 or 8).
+  enum class Kind { key, ticks, snap, time };
   Kind kind = Kind::key;
   pc::Key key;         // key: the key pressed
   uint32_t ticks = 0;  // ticks (virtual time only): let this many ticks pass
@@ -43,6 +46,8 @@ struct PageInput {
 };
 
 enum class Clock { real, virtualTime };
+
+enum class TimeCommand : uint32_t { pause = 1, step = 2, speed = 3 };
 
 // What the page does for the host. Everything here is called at wait points
 // only, from the program's one thread.
@@ -94,6 +99,7 @@ class WebHost : public pc::Host, private RealTimePort, private VirtualTimePort, 
   Milliseconds now() override { return Milliseconds(page_.nowMs()); }
   void takeInput(TypedKeys& keys) override;
   void sleep(pc::Pc& pc, std::optional<Milliseconds> deadline, TypedKeys& keys) override;
+  void changeTime(const PageInput& item);
   // Virtual time: the page's items are the script.
   void takeInput() override { page_.takeInput(input_); }
   void snapshot(pc::Pc& pc, const ScriptItem& item) override;
