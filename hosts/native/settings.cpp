@@ -79,7 +79,7 @@ bool parseSettings(std::string_view text, KeptSettings& settings, std::string& f
     if (line.empty() || line.front() == '#') continue;
     const size_t equals = line.find('=');
     if (equals == std::string_view::npos) {
-      fault = lineFault(number, "'" + shown(line) + "' is not NAME = VALUE");
+      fault = lineFault(number, std::string("'") + shown(line) + "' is not NAME = VALUE");
       settings = KeptSettings{};
       return false;
     }

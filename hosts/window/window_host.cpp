@@ -32,9 +32,10 @@ static_assert(TRAXEL_WINDOW_MOST_BANDS >= kMostBands, "the module takes every ba
 
 using SteadyClock = std::chrono::steady_clock;
 
-// Faster than the PC's rate, the picture is shown no more often than this:
-// a person sees no more, and the processor's time goes to the ticks.
-constexpr Milliseconds kShortestFrame{1000.0 / 60};
+// Faster than the PC's rate, the picture is shown no more often than this
+// (30 frames a second, under twice the PC's tick rate): the trains still
+// move smoothly to the eye, and the processor's time goes to the ticks.
+constexpr Milliseconds kShortestFrame{1000.0 / 30};
 // How long a word in the title (where a picture went) stays.
 constexpr Milliseconds kTitleMessageTime{4000};
 
@@ -330,6 +331,13 @@ void WindowHost::endIfAsked(pc::Pc& pc) {
 void WindowHost::sleep(pc::Pc& pc, std::optional<Milliseconds> deadline, TypedKeys& keys) {
   if (redraw_) show(pc.screen(), nullptr, 0);
   int timeoutMs = -1;
+  if (deadline && clock_.speed() > 1) {
+    // Faster than the PC's rate, the host wakes at the pace of its frames:
+    // the ticks that fell due meanwhile then fire one after the other
+    // (they are late by less than the catch-up allows), and a wake-up a
+    // tick would cost the processor more than the ticks themselves.
+    deadline = std::max(*deadline, lastShown_ + kShortestFrame);
+  }
   if (deadline) {
     // Rounded up, so the tick is never found early and waited for again.
     const double left = std::ceil((*deadline - now()).count());
