@@ -2,6 +2,7 @@
 // route file (--open) is checked by the runner's rules and stored.
 #include "apps/builder_facts.h"
 #include "builder/program.h"
+#include "builder/view.h"
 #include "common/route_check.h"
 #include "hosts/native/host_main.h"
 
@@ -9,9 +10,17 @@ namespace {
 
 int checkRoute(const uint8_t* bytes, size_t size) { return traxel::routeFileFault(bytes, size); }
 
+// The layout being made, from the builder's view: a saved picture's name
+// says it.
+const char* layoutOnDisplay() {
+  static builder::View view;
+  view = builder::liveView();
+  return view.layoutName;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const host::SharedRoutes shared{{traxel::kLargestRouteBytes, &checkRoute}, nullptr};
-  return host::hostMain(argc, argv, builder::kProgram, shared, nullptr, &builder::liveFacts);
+  return host::hostMain(argc, argv, builder::kProgram, shared, nullptr, &builder::liveFacts, &layoutOnDisplay);
 }

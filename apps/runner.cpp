@@ -8,6 +8,7 @@
 #include "common/route_check.h"
 #include "hosts/native/host_main.h"
 #include "runner/program.h"
+#include "runner/view.h"
 
 namespace {
 
@@ -15,9 +16,17 @@ int checkRoute(const uint8_t* bytes, size_t size) { return traxel::routeFileFaul
 
 std::string keysToLoad(std::string_view base) { return "R" + std::string(base) + "<Enter>"; }
 
+// The route on display, from the runner's view: a saved picture's name
+// says it.
+const char* routeOnDisplay() {
+  static runner::View view;
+  view = runner::liveView();
+  return view.routeName;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const host::SharedRoutes shared{{traxel::kLargestRouteBytes, &checkRoute}, &keysToLoad};
-  return host::hostMain(argc, argv, runner::kProgram, shared, nullptr, &runner::liveFacts);
+  return host::hostMain(argc, argv, runner::kProgram, shared, nullptr, &runner::liveFacts, &routeOnDisplay);
 }

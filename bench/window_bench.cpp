@@ -3,7 +3,7 @@
 // xvfb-run -s "-screen 0 1600x1200x24" build/bench/window_bench):
 //
 //  - processor time of the runner process while five trains run (30 s),
-//    beside a bare SDL program that presents an unchanging 640 x 200
+//    at the PC's rate and at 8 times speed (F12), beside a bare SDL program that presents an unchanging 640 x 200
 //    texture 18.2 times a second, and a process that only sleeps;
 //  - start-up: from starting the runner to its first frame on the display,
 //    beside a bare X program that shows a window with something in it;
@@ -12,7 +12,8 @@
 //    key the runner takes in its tick loop while five trains run; the
 //    floor is one tick plus one frame at worst.
 //
-// --runner PATH and --builder PATH measure other builds of the programs
+// --only processor measures the processor time alone. --runner PATH and
+// --builder PATH measure other builds of the programs
 // (the processor time and the start-up; the latency is of this build's
 // window host, run in this process so its frames can be watched).
 #include <X11/Xlib.h>
@@ -477,10 +478,14 @@ double share(pid_t pid, long hz, double wallSeconds, long before) {
   return 100.0 * static_cast<double>(cpuTicks("/proc/" + std::to_string(pid) + "/stat") - before) / hz / wallSeconds;
 }
 
-// The runner with five trains running for `seconds`: its processor time.
+// The runner with five trains running for `seconds`, at `speed` times the
+// PC's rate (F12 pressed for it): its processor time.
 void runnerProcessorTime(const std::string& runner, const fs::path& dir, int scale, int seconds, const char* label,
-                         const std::map<std::string, std::string>& env) {
+                         std::map<std::string, std::string> env, int speed = 1) {
   const std::string log = (dir / "runner-output.txt").string();
+  // The window's settings are the bench's own, left from no run before.
+  env["XDG_CONFIG_HOME"] = (dir / "config").string();
+  fs::remove_all(dir / "config");
   x11_client::Child child = spawn({runner, "--scale", std::to_string(scale)}, dir.string(), log, env);
   const pid_t pid = child.pid;
   XKeyboard keys;
@@ -501,20 +506,26 @@ void runnerProcessorTime(const std::string& runner, const fs::path& dir, int sca
     keys.press(f);
     std::this_thread::sleep_for(100ms);
   }
+  for (int faster = 1; faster < speed; faster *= 2) {
+    keys.press(XK_F12);
+    std::this_thread::sleep_for(100ms);
+  }
   std::this_thread::sleep_for(1s);
   const long before = cpuTicks(stat);
   const Clock::time_point start = Clock::now();
-  // Every 5 s each train stops and runs back the other way, so the trains
-  // never reach the ends of their lines.
+  // Every 5 s of the PC's time each train stops and runs back the other
+  // way, so the trains never reach the ends of their lines.
+  const auto turn = std::chrono::milliseconds(5000 / speed);
+  const auto gap = speed > 1 ? 20ms : 60ms;
   bool forward = true;
   while (Clock::now() - start < std::chrono::seconds(seconds)) {
-    std::this_thread::sleep_for(5s);
+    std::this_thread::sleep_for(turn);
     for (const KeySym f : forward ? std::vector<KeySym>{XK_F2, XK_F4, XK_F6, XK_F8, XK_F10}
                                   : std::vector<KeySym>{XK_F1, XK_F3, XK_F5, XK_F7, XK_F9}) {
       keys.press(f);
-      std::this_thread::sleep_for(60ms);
+      std::this_thread::sleep_for(gap);
       keys.press(f);
-      std::this_thread::sleep_for(60ms);
+      std::this_thread::sleep_for(gap);
     }
     forward = !forward;
   }
@@ -545,6 +556,7 @@ void floorProcessorTime(const std::vector<std::string>& argv, const fs::path& di
 void processorTime(const std::string& runner, const fs::path& dir, int scale, int seconds) {
   std::printf("processor time of the window process, five trains running, window 640 x 480 x %d:\n", scale);
   runnerProcessorTime(runner, dir, scale, seconds, "runner", {});
+  runnerProcessorTime(runner, dir, scale, seconds, "runner at 8 times speed (F12 three times)", {}, 8);
   runnerProcessorTime(runner, dir, scale, seconds, "runner, renderer named (SDL_RENDER_DRIVER=opengl)",
                       {{"SDL_RENDER_DRIVER", "opengl"}});
   const std::string self = selfPath();
@@ -566,6 +578,7 @@ int main(int argc, char** argv) {
   int scale = 2;
   int keyCount = 40;
   int runs = 9;
+  bool onlyProcessorTime = false;
   std::string runner = TRAXEL_RUNNER;
   std::string builder = TRAXEL_BUILDER;
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -576,6 +589,7 @@ int main(int argc, char** argv) {
     if (option == "--runs") runs = std::atoi(argv[i + 1]);
     if (option == "--runner") runner = argv[i + 1];
     if (option == "--builder") builder = argv[i + 1];
+    if (option == "--only") onlyProcessorTime = std::strcmp(argv[i + 1], "processor") == 0;
   }
   if (std::getenv("DISPLAY") == nullptr) {
     std::fprintf(stderr, "window_bench needs a display: run it on a desktop or under xvfb-run\n");
@@ -599,8 +613,10 @@ int main(int argc, char** argv) {
   host::HostOptions options;
   options.scale = scale;
   std::printf("runner %s, window %d x %d\n", runner.c_str(), 640 * scale, 480 * scale);
-  startUp(runner, dir, scale, runs);
-  latency(options, keyCount);
+  if (!onlyProcessorTime) {
+    startUp(runner, dir, scale, runs);
+    latency(options, keyCount);
+  }
   processorTime(runner, dir, scale, seconds);
   fs::remove_all(dir);
   return 0;

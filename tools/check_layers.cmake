@@ -36,8 +36,8 @@ endif()
 # name | where (a path prefix; the first rule that fits a file is its
 # layer) | what its files may include (path prefixes; * for anything).
 set(rules
-  "roots|apps/builder.cpp|builder/program.h apps/builder_facts.h hosts/native/host_main.h"
-  "roots|apps/runner.cpp|runner/program.h apps/runner_facts.h hosts/native/host_main.h"
+  "roots|apps/builder.cpp|builder/program.h builder/view.h apps/builder_facts.h common/route_check.h hosts/native/host_main.h"
+  "roots|apps/runner.cpp|runner/program.h runner/view.h apps/runner_facts.h common/route_check.h hosts/native/host_main.h"
   "roots|apps/builder_facts.h|builder/view.h hosts/core/announcer.h"
   "roots|apps/runner_facts.h|runner/view.h hosts/core/announcer.h"
   "roots|web/web_main.cpp|*"

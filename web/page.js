@@ -25,6 +25,7 @@ import { createFinger } from './finger.js';
 import { createOverlay } from './overlay.js';
 import { createShare, isLink } from './share.js';
 import { createSaid } from './said.js';
+import { createLook } from './look.js';
 
 const params = new URLSearchParams(location.search);
 // ?clock=virtual: time moves only as tests ask (see traxel.tick below).
@@ -263,6 +264,8 @@ const pcPage = {
 // screen's words said again (F12), the screen's rows as text.
 const READ_AGAIN = 3;
 const SCREEN_TEXT = 4;
+// How time runs, as the page's buttons set it (real time only).
+const TIME = 5;
 function askHost(kind) {
   if (state === 'running') pcPage.enqueue([[kind, 0, 0]]);
 }
@@ -365,6 +368,7 @@ async function start(program, keys = [], played = null) {
   finger.reset();
   overlay.clear();
   said.clear();
+  if (look) look.reset();
   controls.start(program);
   screen.fit();
   screen.canvas.focus();
@@ -634,6 +638,18 @@ window.addEventListener('hashchange', () => {
   if (state === 'choice' && isLink(hash)) share.openLink(hash);
 });
 
+// ---- How the screen looks and how time runs (look.js) ----
+let look = null;
+function startLook() {
+  look = createLook({
+    monitors: pc.monitors(),
+    screen,
+    // A time item for the host: [TIME, value, command].
+    sendTime: (command, value) => pcPage.enqueue([[TIME, value, command]]),
+    current: () => ({ program: current || 'traxel', route: lastView.route || lastView.name || '' }),
+  });
+}
+
 screen.init();
 const timing = { runtimeMs: 0, readyMs: 0 };  // ms from the start of the page's load
 
@@ -644,6 +660,7 @@ pc.startPc(pcPage).then(() => {
   TITLES.builder = pc.programTitle(0);
   TITLES.runner = pc.programTitle(1);
   finger.setDirections(pc.builderDirectionKeys());
+  startLook();
   ready();
 }, (error) => {
   console.error('TRAXEL: the PC could not be loaded', error);
@@ -697,4 +714,6 @@ window.traxel = {
   // Share on a stored file with a run of these keys, as "Share this run" offers it.
   shareRun(name, run) { return share.offer(name, run); },
   litColours(top, bottom) { return screen.litColours(top, bottom); },
+  // How the screen looks and how time runs, as the page's settings have them.
+  get look() { return look ? { ...look.look, ...look.time } : null; },
 };

@@ -91,3 +91,14 @@ export function programTitle(program) { return pc.ccall('traxel_program_title', 
 
 // The builder's eight directions and their keypad keys (see gesture.js).
 export function builderDirectionKeys() { return pc.ccall('traxel_builder_direction_keys', 'string', [], []); }
+
+// The monitors every host shows: [{ name, unlit, dim, bright }] (0xRRGGBB).
+export function monitors() {
+  const out = [];
+  for (let m = 0; ; m++) {
+    const name = pc.ccall('traxel_monitor_name', 'string', ['number'], [m]);
+    if (!name) return out;
+    const colour = (shade) => pc.ccall('traxel_monitor_colour', 'number', ['number', 'number'], [m, shade]) >>> 0;
+    out.push({ name, unlit: colour(0), dim: colour(1), bright: colour(2) });
+  }
+}

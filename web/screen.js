@@ -1,6 +1,6 @@
 // The PC's screen on the page: a canvas of the 640 x 200 pixels at the 4:3
 // shape of a PC monitor, sharp at any size, in the colours the PC model
-// gives.
+// gives as the monitor chosen shows them.
 import { $ } from './dom.js';
 import { rgba } from './picture.js';
 
@@ -19,6 +19,14 @@ export const screen = {
   pixels: null,
   kx: 1,
   ky: 1,
+  // The monitor's colour of each of the adapter's (0xRRGGBB), and sharp
+  // pixels (whole-number enlargement only, nothing smoothed).
+  colours: new Map(),
+  sharp: false,
+  // The picture last shown, kept to draw it again in other colours.
+  lastBits: new Uint8Array(16000),
+  lastLit: new Uint32Array(2000),
+  lastUnlit: 0,
 
   init() {
     this.small.width = 640;
@@ -39,7 +47,13 @@ export const screen = {
   // parts that changed since the host last showed the picture. Only those
   // are converted and drawn.
   show(bits, litColours, unlit, bands) {
-    const dark = rgba(unlit);
+    if (bits !== this.lastBits) {
+      this.lastBits.set(bits);
+      this.lastLit.set(litColours);
+      this.lastUnlit = unlit;
+    }
+    const shade = (colour) => rgba(this.colours.has(colour) ? this.colours.get(colour) : colour);
+    const dark = shade(unlit);
     let top = 200;
     let bottom = -1;
     for (let b = 0; b + 3 < bands.length; b += 4) {
@@ -52,7 +66,7 @@ export const screen = {
         let p = y * 640 + left * 8;
         for (let i = left; i <= right; i++) {
           const byte = bits[y * 80 + i];
-          const lit = rgba(litColours[cells + i]);
+          const lit = shade(litColours[cells + i]);
           for (let bit = 0x80; bit !== 0; bit >>= 1) this.pixels[p++] = (byte & bit) ? lit : dark;
         }
       }
@@ -62,6 +76,20 @@ export const screen = {
     if (bottom < top) return;
     this.smallContext.putImageData(this.image, 0, 0, 0, top, 640, bottom - top + 1);
     this.paint(top, bottom);
+  },
+
+  // The monitor ({ unlit, dim, bright }; the adapter's black, light grey
+  // and white become them) and the pixels: the whole picture drawn again.
+  setLook(monitor, sharp) {
+    this.colours = new Map([[0x000000, monitor.unlit], [0xaaaaaa, monitor.dim], [0xffffff, monitor.bright]]);
+    const changedPixels = sharp !== this.sharp;
+    this.sharp = sharp;
+    this.canvas.style.imageRendering = sharp ? 'pixelated' : '';
+    this.show(this.lastBits, this.lastLit, this.lastUnlit, [0, 199, 0, 639]);
+    if (changedPixels) {
+      this.kx = 0;
+      this.fit();
+    }
   },
 
   // Copies scan lines top to bottom onto the canvas, each pixel as a
@@ -82,14 +110,26 @@ export const screen = {
   fit() {
     const area = $('monitor').getBoundingClientRect();
     if (area.width === 0 || area.height === 0) return;
-    const width = Math.floor(Math.min(area.width, area.height * 4 / 3));
-    const height = Math.floor(width * 3 / 4);
+    let width = Math.floor(Math.min(area.width, area.height * 4 / 3));
+    let height = Math.floor(width * 3 / 4);
+    const ratio = window.devicePixelRatio || 1;
+    let kx = Math.min(4, Math.max(1, Math.ceil(width * ratio / 640)));
+    let ky = Math.min(10, Math.max(1, Math.ceil(height * ratio / 200)));
+    // Sharp: the largest whole numbers that fit, each pixel as near 2.4
+    // times as tall as wide as whole numbers allow, shown one canvas pixel
+    // to one device pixel, centred in the 4:3 box (too small for that:
+    // smooth).
+    const across = Math.floor(width * ratio / 640);
+    const down = Math.min(Math.floor(height * ratio / 200), Math.round(across * 2.4));
+    if (this.sharp && across >= 1 && down >= 2) {
+      kx = across;
+      ky = down;
+      width = 640 * kx / ratio;
+      height = 200 * ky / ratio;
+    }
     this.canvas.style.width = width + 'px';
     this.canvas.style.height = height + 'px';
     this.onFit();
-    const ratio = window.devicePixelRatio || 1;
-    const kx = Math.min(4, Math.max(1, Math.ceil(width * ratio / 640)));
-    const ky = Math.min(10, Math.max(1, Math.ceil(height * ratio / 200)));
     if (kx === this.kx && ky === this.ky && this.canvas.width === 640 * kx) return;
     this.kx = kx;
     this.ky = ky;
@@ -108,7 +148,9 @@ export const screen = {
     for (let y = 0; y < 200; y++) {
       const row = (y * this.ky + sy) * this.canvas.width;
       for (let x = 0; x < 640; x++) {
-        if (data[(row + x * this.kx + sx) * 4] > 127) out[y * 80 + (x >> 3)] |= 0x80 >> (x & 7);
+        const at = (row + x * this.kx + sx) * 4;
+        // Lit in any monitor's colours: its brightest channel.
+        if (Math.max(data[at], data[at + 1], data[at + 2]) > 127) out[y * 80 + (x >> 3)] |= 0x80 >> (x & 7);
       }
     }
     let text = '';

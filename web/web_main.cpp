@@ -27,6 +27,7 @@
 #include "common/route_check.h"
 #include "common/route_format.h"
 #include "common/route_records.h"
+#include "hosts/core/look.h"
 #include "hosts/web/web_host.h"
 #include "platform/keyboard.h"
 #include "platform/program.h"
@@ -40,8 +41,9 @@ EM_JS(double, traxel_page_now, (), {
   return Module.traxelPage.now();
 });
 // Copies at most capacity items, three words each: kind (0 key, 1 ticks,
-// 2 snap, 3 read the screen's words again, 4 the screen's rows as text),
-// code (character code + 256 x scan code, + 65536 for a key the
+// 2 snap, 3 read the screen's words again, 4 the screen's rows as text,
+// 5 time: code the value, ticks the TimeCommand), code (character code +
+// 256 x scan code, + 65536 for a key the
 // keyboard repeats), ticks.
 EM_JS(int, traxel_page_take_input, (int32_t* items, int capacity), {
   return Module.traxelPage.takeInput(HEAP32, items >> 2, capacity);
@@ -290,6 +292,7 @@ class BrowserPage : public host::web::Page {
           case 1: item.kind = host::web::PageInput::Kind::ticks; break;
           case 3: item.kind = host::web::PageInput::Kind::readAgain; break;
           case 4: item.kind = host::web::PageInput::Kind::text; break;
+          case 5: item.kind = host::web::PageInput::Kind::time; break;
           default: item.kind = host::web::PageInput::Kind::snap; break;
         }
         item.key = {static_cast<uint8_t>(code & 0xFF), static_cast<uint8_t>((code >> 8) & 0xFF)};
@@ -441,6 +444,18 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* traxel_program_title(int program) {
 // The builder's direction keys, for a page that moves the cursor by keys: a
 // line "direction scan columnStep rowStep" for each of the eight
 // directions (1 east, clockwise), from the builder's own table.
+// The monitors every host shows (hosts/core/look.h): monitor m's name, and
+// its unlit, dim and bright colours (shade 0, 1, 2) as 0xRRGGBB; an empty
+// name past the last.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* traxel_monitor_name(int m) {
+  return m >= 0 && m < host::kMonitorCount ? host::monitorColours(static_cast<host::Monitor>(m)).name : "";
+}
+extern "C" EMSCRIPTEN_KEEPALIVE uint32_t traxel_monitor_colour(int m, int shade) {
+  if (m < 0 || m >= host::kMonitorCount) return 0;
+  const host::MonitorColours& colours = host::monitorColours(static_cast<host::Monitor>(m));
+  return shade == 0 ? colours.unlit : shade == 1 ? colours.dim : colours.bright;
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE const char* traxel_builder_direction_keys() {
   static const std::string table = [] {
     std::string text;

@@ -27,7 +27,8 @@ void waitInRealTime(pc::Pc& pc, pc::WaitFor what, TickClock& clock, TypedKeys& k
       pc.fireTick();
       return;
     }
-    port.sleep(pc, clock.nextDue(), keys);
+    // Paused: nothing falls due until the person does something.
+    port.sleep(pc, clock.stopped() ? std::nullopt : std::optional<Milliseconds>(clock.nextDue()), keys);
   }
 }
 

@@ -116,7 +116,9 @@ int runHeadless(Session& session) {
     session.report(error);
     return pc::kExitHostFault;
   }
-  if (!session.open()) return pc::kExitHostFault;
+  // Headless, only an option chooses the recording's monitor: a build's
+  // recordings stay in the adapter's colours whatever a person keeps.
+  if (!session.open(session.options().monitor.value_or(Monitor::adapter))) return pc::kExitHostFault;
   HeadlessHost headless(std::move(script), stderr);
   headless.setProgramName(session.program().name);
   return session.run(headless);

@@ -155,7 +155,7 @@ bool openLink(const pc::Program& program, const HostOptions& options, const Shar
 }
 
 int runHost(int argc, const char* const* argv, const pc::Program& program, const SharedRoutes* shared,
-            TraxelWindowInterfaceOf windowModule, FactsOf facts) {
+            TraxelWindowInterfaceOf windowModule, FactsOf facts, RouteNameOf routeName) {
   // From the start: a stop signal while the options' files are opened or
   // the home folder is made ends the program too, never half way.
   StopSignals::catchThem();
@@ -204,6 +204,7 @@ int runHost(int argc, const char* const* argv, const pc::Program& program, const
     session.report(fault);
     return pc::kExitHostFault;
   }
+  session.setRouteName(routeName);
   if (!options.keysFile.empty()) return runHeadless(session);
   // Before the window's libraries start threads of their own, so that they
   // leave the stop signals to the one thread that takes them.
@@ -214,12 +215,12 @@ int runHost(int argc, const char* const* argv, const pc::Program& program, const
 }  // namespace
 
 int hostMain(int argc, const char* const* argv, const pc::Program& program, TraxelWindowInterfaceOf windowModule,
-             FactsOf facts) {
-  return hostMain(argc, argv, program, SharedRoutes{}, windowModule, facts);
+             FactsOf facts, RouteNameOf routeName) {
+  return hostMain(argc, argv, program, SharedRoutes{}, windowModule, facts, routeName);
 }
 
 int hostMain(int argc, const char* const* argv, const pc::Program& program, const SharedRoutes& shared,
-             TraxelWindowInterfaceOf windowModule, FactsOf facts) {
+             TraxelWindowInterfaceOf windowModule, FactsOf facts, RouteNameOf routeName) {
   const SharedRoutes* offered = shared.rules.check != nullptr ? &shared : nullptr;
   // A file-size limit (ulimit -f) shows as a write that fails (EFBIG),
   // which the file services report as a full disk, and the log and the
@@ -233,7 +234,7 @@ int hostMain(int argc, const char* const* argv, const pc::Program& program, cons
   // Nothing the host's limits cause ends the program by an exception.
   int status = pc::kExitHostFault;
   try {
-    status = runHost(argc, argv, program, offered, windowModule, facts);
+    status = runHost(argc, argv, program, offered, windowModule, facts, routeName);
   } catch (const std::bad_alloc&) {
     std::fprintf(stderr, "%s: out of memory\n", program.name);
   } catch (const std::exception& fault) {

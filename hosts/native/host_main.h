@@ -23,11 +23,14 @@ struct SharedRoutes {
 
 // A null windowModule loads the window module when a window is to open
 // (see runWindow). facts: the program's facts for the announcements
-// (--describe, --speak); null says the screen's words alone.
+// (--describe, --speak); null says the screen's words alone. routeName
+// (may be null) gives the name of the route on display, from the
+// program's view, for the names of saved pictures.
+using RouteNameOf = const char* (*)();
 int hostMain(int argc, const char* const* argv, const pc::Program& program,
-             TraxelWindowInterfaceOf windowModule = nullptr, FactsOf facts = nullptr);
+             TraxelWindowInterfaceOf windowModule = nullptr, FactsOf facts = nullptr, RouteNameOf routeName = nullptr);
 // The same, for a program that opens share links (--open).
 int hostMain(int argc, const char* const* argv, const pc::Program& program, const SharedRoutes& shared,
-             TraxelWindowInterfaceOf windowModule = nullptr, FactsOf facts = nullptr);
+             TraxelWindowInterfaceOf windowModule = nullptr, FactsOf facts = nullptr, RouteNameOf routeName = nullptr);
 
 }  // namespace host

@@ -79,6 +79,25 @@ enum Once : unsigned {
   kScale = 1u << 7,
 };
 
+// --monitor NAME and --pixels smooth|sharp: how the picture looks.
+std::string lookOption(std::string_view arg, const char* value, HostOptions& options) {
+  const std::string text = value != nullptr ? value : "";
+  if (arg == "--monitor") {
+    if (value == nullptr) return "--monitor needs a monitor: adapter, green, amber or white";
+    if (options.monitor) return "--monitor is given twice";
+    const auto monitor = monitorNamed(text);
+    if (!monitor) return "--monitor needs adapter, green, amber or white, not '" + shownText(text) + "'";
+    options.monitor = monitor;
+    return {};
+  }
+  if (value == nullptr) return "--pixels needs smooth or sharp";
+  if (options.pixels) return "--pixels is given twice";
+  const auto pixels = pixelsNamed(text);
+  if (!pixels) return "--pixels needs smooth or sharp, not '" + shownText(text) + "'";
+  options.pixels = pixels;
+  return {};
+}
+
 std::string optionFault(int argc, const char* const* argv, HostOptions& options) {
   unsigned given = 0;
   bool optionsEnded = false;
@@ -143,6 +162,11 @@ std::string optionFault(int argc, const char* const* argv, HostOptions& options)
         return "--scale needs a whole number from 1 to 16, not '" + shownText(text) + "'";
       }
       options.scale = static_cast<int>(n);
+    } else if (arg == "--monitor" || arg == "--pixels") {
+      if (std::string fault = lookOption(arg, i + 1 < argc ? argv[i + 1] : nullptr, options); !fault.empty()) {
+        return fault;
+      }
+      ++i;
     } else if (arg == "--drive") {
       std::string text;
       if (!value(text)) return "--drive needs X=DIR";
@@ -218,6 +242,9 @@ std::string usageText(const pc::Program& program) {
          "  --describe [FILE] write what the screen says as lines, for a screen reader\n"
          "                   or a braille display: on standard output, or in FILE\n"
          "  --speak          say the same through the speech service (speech-dispatcher)\n"
+         "  --monitor NAME   the monitor's colours in the window and recordings: adapter\n"
+         "                   (the default), green, amber or white\n"
+         "  --pixels WAY     window: smooth (the default) or sharp pixels\n"
          "  --home           keep route files in the user's own folder,\n"
          "                   $XDG_DATA_HOME/traxel (~/.local/share/traxel), made on\n"
          "                   first use with the demo routes; it is the current drive\n"
@@ -234,6 +261,12 @@ std::string usageText(const pc::Program& program) {
          "\n"
          "Each option is given once at most (--drive once a letter); a file option\n"
          "needs a name, and no two of them may name the same file.\n"
+         "\n"
+         "In the window: F11 (or Pause) pauses time or goes on, Shift+F11 lets one tick\n"
+         "pass while paused, F12 runs at 2, 4, 8 times speed and back, Ctrl+F11 shows\n"
+         "the next monitor, Ctrl+F12 smooth or sharp pixels, Shift+F12 (or Print\n"
+         "Screen) saves the picture as a PNG in the pictures folder. The monitor, the\n"
+         "pixels and the window's place are kept in $XDG_CONFIG_HOME/traxel/settings.\n"
          "\n"
          "Exit status: 0 normal end, 1 a file failure, 2 a fault in the options or the\n"
          "key script, 3 the key script ended while the program still waited.\n";

@@ -2,7 +2,10 @@
 // choose how the PC is presented and automated, never what a program does.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "hosts/core/look.h"
 
 #include "platform/files.h"
 #include "platform/program.h"
@@ -29,6 +32,10 @@ struct HostOptions {
   std::string saveKeysFile;
   std::string openLink;
   bool yes = false;
+  // How the picture looks, for this run only (else the kept settings in
+  // the window, the adapter's colours and smooth pixels headless).
+  std::optional<Monitor> monitor;  // --monitor NAME: the window and recordings
+  std::optional<Pixels> pixels;    // --pixels smooth|sharp: the window
   bool help = false;
   bool version = false;
 };

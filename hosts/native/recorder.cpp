@@ -88,7 +88,7 @@ void GifRecorder::removeFile() {
   }
 }
 
-bool GifRecorder::open(const std::string& path, std::string& error) {
+bool GifRecorder::open(const std::string& path, std::string& error, Monitor monitor) {
   path_ = path;
   frames_ = std::make_unique<Frames>();
   // Made as any other file is (giflib's own open would make it private),
@@ -110,10 +110,10 @@ bool GifRecorder::open(const std::string& path, std::string& error) {
   }
   EGifSetGifVersion(gif_, true);
   GifColorType colours[4];
-  colours[kBlack] = rgb(pc::kBlackRgb);
-  colours[kWhite] = rgb(pc::kWhiteRgb);
-  colours[kUnchanged] = rgb(pc::kBlackRgb);
-  colours[kLightGrey] = rgb(pc::kLightGreyRgb);
+  colours[kBlack] = rgb(monitorColour(monitor, pc::kBlackRgb));
+  colours[kWhite] = rgb(monitorColour(monitor, pc::kWhiteRgb));
+  colours[kUnchanged] = rgb(monitorColour(monitor, pc::kBlackRgb));
+  colours[kLightGrey] = rgb(monitorColour(monitor, pc::kLightGreyRgb));
   ColorMapObject* map = GifMakeMapObject(4, colours);
   bool ok = map != nullptr && EGifPutScreenDesc(gif_, kGifWidth, kGifHeight, 1, 0, map) == GIF_OK;
   GifFreeMapObject(map);

@@ -1,5 +1,6 @@
 // Recording a session as an animated GIF in the adapter's colours (black,
-// white and the light grey of normal text), 640 x 400 (each
+// white and the light grey of normal text) or in those of the monitor
+// chosen for the run (look.h: its unlit, bright and dim shades), 640 x 400 (each
 // scan line shown twice, close to the monitor's shape): one frame for
 // every timer tick in which the picture on display changed, each shown
 // until the next change. Only the part that changed is stored in a frame.
@@ -19,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "hosts/core/look.h"
 #include "hosts/core/picture.h"
 #include "hosts/native/session_host.h"
 
@@ -43,8 +45,9 @@ class GifRecorder : public PictureWatcher {
   // Where a recording that fails while the program runs is said.
   void setFaultReport(std::function<void(std::string_view)> report) { report_ = std::move(report); }
 
-  // Creates the GIF file; false with a one-line error when it cannot.
-  bool open(const std::string& path, std::string& error);
+  // Creates the GIF file in the colours of monitor; false with a one-line
+  // error when it cannot.
+  bool open(const std::string& path, std::string& error, Monitor monitor = Monitor::adapter);
   bool isOpen() const { return gif_ != nullptr; }
 
   // The picture at a wait point: a change starts a new frame at this tick

@@ -105,7 +105,7 @@ void Session::report(std::string_view message) const {
   std::fprintf(stderr, "%s: %.*s\n", program_.name, static_cast<int>(message.size()), message.data());
 }
 
-bool Session::open() {
+bool Session::open(Monitor monitor) {
   std::string error;
   const FaultReport report = [this](std::string_view message) { this->report(message); };
   log_.setFaultReport(report);
@@ -114,7 +114,7 @@ bool Session::open() {
     report(error);
     return false;
   }
-  if (!options_.recordFile.empty() && !recorder_.open(options_.recordFile, error)) {
+  if (!options_.recordFile.empty() && !recorder_.open(options_.recordFile, error, monitor)) {
     report(error);
     return false;
   }

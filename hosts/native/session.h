@@ -84,9 +84,9 @@ class Session {
   // The program's facts for the announcements (--describe, --speak).
   void setFacts(FactsOf facts) { facts_ = facts; }
 
-  // Opens the log and the recording the options ask for; false after
-  // reporting the fault.
-  bool open();
+  // Opens the log and the recording the options ask for, the recording in
+  // the colours of monitor; false after reporting the fault.
+  bool open(Monitor monitor = Monitor::adapter);
 
   // Runs the program on a PC that host presents, until it ends; reports a
   // failure's message and finishes the recording. The exit status; a log
@@ -101,6 +101,12 @@ class Session {
   // link's): its keys go into the buffer by the rules of virtual time,
   // with each tick let pass in real time; false when the script is wrong.
   bool playRun(const std::string& script, std::string& error);
+  // Where the name of the route on display comes from (the composition
+  // root binds it to the program's view; may be null): a saved picture's
+  // file name says it.
+  using RouteName = const char* (*)();
+  void setRouteName(RouteName routeName) { routeName_ = routeName; }
+  RouteName routeName() const { return routeName_; }
 
   // Says one line on standard error, after the program's name.
   void report(std::string_view message) const;
@@ -119,6 +125,7 @@ class Session {
   RunKeys runKeys_;
   KeyScript startKeys_;
   KeyScript run_;
+  RouteName routeName_ = nullptr;
 };
 
 }  // namespace host

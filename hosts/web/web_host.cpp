@@ -77,8 +77,18 @@ void WebHost::takeInput(TypedKeys& keys) {
   // ticks.
   for (const PageInput& item : input_) {
     if (item.kind == PageInput::Kind::key) keys.type(item.key, item.repeat);
+    if (item.kind == PageInput::Kind::time) changeTime(item);
   }
   input_.clear();
+}
+
+void WebHost::changeTime(const PageInput& item) {
+  const Milliseconds at = now();
+  switch (static_cast<TimeCommand>(item.ticks)) {
+    case TimeCommand::pause: tickClock_.setPaused(item.key.ch != 0, at); break;
+    case TimeCommand::step: tickClock_.step(at); break;
+    case TimeCommand::speed: tickClock_.setSpeed(item.key.ch, at); break;
+  }
 }
 
 void WebHost::sleep(pc::Pc& /*pc*/, std::optional<Milliseconds> deadline, TypedKeys& keys) {
@@ -96,6 +106,10 @@ const ScriptItem* WebHost::next() {
     // The host's own items never stay in input_ (takeHostItems).
     case PageInput::Kind::readAgain:
     case PageInput::Kind::text: item_.kind = ScriptItem::Kind::tick; item_.ticks = 0; return &item_;
+    case PageInput::Kind::time:
+      // Virtual time runs only as the page's script says.
+      input_.pop_front();
+      return next();
   }
   item_.key = input.key;
   item_.ticks = input.ticks;

@@ -36,7 +36,10 @@ using pc::kTickMs;
 struct PageInput {
   // readAgain and text are the host's own, never the program's: the
   // screen's words said again, the screen's rows as text for the page.
-  enum class Kind { key, ticks, snap, readAgain, text };
+  // time (real time only): how time runs, as the page's buttons set it:
+  // ticks is a TimeCommand, key.ch its value (pause: 1 paused, 0 go on;
+  // speed: 1, 2, 4 or 8).
+  enum class Kind { key, ticks, snap, readAgain, text, time };
   Kind kind = Kind::key;
   pc::Key key;         // key: the key pressed
   uint32_t ticks = 0;  // ticks (virtual time only): let this many ticks pass
@@ -49,6 +52,8 @@ struct PageInput {
 // clock (a run played back: what the headless host computes for the same
 // script, at the pace it was made; the page's clock may be paused or sped).
 enum class Clock { real, virtualTime, paced };
+
+enum class TimeCommand : uint32_t { pause = 1, step = 2, speed = 3 };
 
 // What the page does for the host. Everything here is called at wait points
 // only, from the program's one thread.
@@ -119,6 +124,7 @@ class WebHost : public pc::Host, private RealTimePort, private VirtualTimePort, 
   Milliseconds now() override { return Milliseconds(page_.nowMs()); }
   void takeInput(TypedKeys& keys) override;
   void sleep(pc::Pc& pc, std::optional<Milliseconds> deadline, TypedKeys& keys) override;
+  void changeTime(const PageInput& item);
   // Virtual time: the page's items are the script.
   void takeInput() override {
     page_.takeInput(input_);

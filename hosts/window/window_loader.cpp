@@ -21,6 +21,7 @@
 
 #include "hosts/native/session.h"
 #include "hosts/native/start_failure.h"
+#include "hosts/native/settings.h"
 #include "hosts/window/window.h"
 #include "hosts/window/window_host.h"
 
@@ -218,7 +219,7 @@ const TraxelWindowInterface* loadWindowModule(const char* programName, std::stri
 bool whole(const TraxelWindowInterface& module) {
   return module.version == TRAXEL_WINDOW_INTERFACE_VERSION && module.open != nullptr && module.show != nullptr &&
          module.wait != nullptr && module.beep != nullptr && module.wake != nullptr && module.set_title != nullptr &&
-         module.close != nullptr;
+         module.save_picture != nullptr && module.place != nullptr && module.close != nullptr;
 }
 
 }  // namespace
@@ -236,16 +237,38 @@ int runWindow(Session& session, TraxelWindowInterfaceOf moduleOf, FrameWatcher* 
     error = "the window module is broken";
     module = nullptr;
   }
-  std::unique_ptr<SessionHost> window;
-  if (module != nullptr) window = openWindowHost(*module, session.options(), session.program(), watcher, error);
+  const HostOptions& options = session.options();
+  // The settings kept from the last run, the options over them.
+  const std::string settingsFile = settingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+  KeptSettings kept;
+  std::string warning;
+  if (!settingsFile.empty() && !readSettings(settingsFile, kept, warning)) session.report(warning);
+  WindowStart start;
+  start.look = kept;
+  if (options.monitor) start.look.monitor = *options.monitor;
+  if (options.pixels) start.look.pixels = *options.pixels;
+  start.routeName = session.routeName();
+  std::unique_ptr<WindowSessionHost> window;
+  if (module != nullptr) window = openWindowHost(*module, options, session.program(), start, watcher, error);
   if (window == nullptr) {
     const std::string message = "no display to open a window on (" + error + "); run headless with --keys FILE";
     session.report(message);
     showStartMessage(session.program().title, message, StartMessage::failure);
     return pc::kExitHostFault;
   }
-  if (!session.open()) return pc::kExitHostFault;
-  return session.run(*window);
+  if (!session.open(start.look.monitor)) return pc::kExitHostFault;
+  const int status = session.run(*window);
+  // Kept for the next run: what the person chose with the window's keys,
+  // and the window's place; what an option chose was for this run only.
+  if (!settingsFile.empty() && warning.empty()) {
+    KeptSettings now = window->lookNow();
+    if (options.monitor && !window->monitorChanged()) now.monitor = kept.monitor;
+    if (options.pixels && !window->pixelsChanged()) now.pixels = kept.pixels;
+    if (options.scale > 0) now.window = kept.window;
+    std::string fault;
+    if (now != kept && !writeSettings(settingsFile, now, fault)) session.report(fault);
+  }
+  return status;
 }
 
 }  // namespace host

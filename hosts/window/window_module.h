@@ -24,7 +24,7 @@
 extern "C" {
 #endif
 
-#define TRAXEL_WINDOW_INTERFACE_VERSION 1u
+#define TRAXEL_WINDOW_INTERFACE_VERSION 2u
 /* The module's one exported symbol, a TraxelWindowInterfaceOf. */
 #define TRAXEL_WINDOW_INTERFACE_SYMBOL "traxel_window_interface"
 
@@ -49,6 +49,13 @@ typedef struct TraxelWindowOptions {
                               1.7) */
   int32_t scale;           /* the first size, a multiple of 640 x 480; 0 the module's choice */
   int32_t fullScreen;      /* nonzero: start full screen */
+  /* The window's place and size as it was kept from an earlier run
+   * (width and height 0: none kept, scale decides; a place off every
+   * display is not taken). */
+  int32_t x;
+  int32_t y;
+  int32_t width;
+  int32_t height;
   /* Where the module's event lines go ("sound: none (...)"), in the thread
    * that called the module; context is logContext. May be null. It must
    * return. */
@@ -56,11 +63,18 @@ typedef struct TraxelWindowOptions {
   void* logContext;
 } TraxelWindowOptions;
 
-/* What is on display (hosts/core/picture.h has the same layout). */
+/* What is on display (hosts/core/picture.h has the same layout), and how
+ * it looks. */
 typedef struct TraxelWindowPicture {
   const uint8_t* bits;         /* 200 scan lines of 80 bytes in screen order, lit = 1, leftmost pixel in bit 7 */
   const uint32_t* litColours;  /* 25 x 80 character cells: the colour 0xRRGGBB of their lit pixels */
   uint32_t unlitColour;        /* 0xRRGGBB */
+  /* The monitor: 256 colours 0xRRGGBB, the one shown for each grey level
+   * of the adapter's colours (0 black, 0xAA light grey, 0xFF white, and
+   * the levels between where pixels are mixed); null: the grey levels
+   * themselves. */
+  const uint32_t* shades;
+  int32_t sharp; /* nonzero: whole-number enlargement only, nothing smoothed */
 } TraxelWindowPicture;
 
 /* Scan lines top to bottom, pixels left to right (whole bytes), both included. */
@@ -75,7 +89,19 @@ enum TraxelWindowEventKind {
   TRAXEL_WINDOW_KEY = 1,     /* a key by its place: ch and scan are the PC's codes */
   TRAXEL_WINDOW_TEXT = 2,    /* a character typed (32 to 126) in ch; scan is 0 */
   TRAXEL_WINDOW_CLOSED = 3,  /* the person closed the window */
-  TRAXEL_WINDOW_REDRAW = 4   /* the window lost its picture: show the whole picture again */
+  TRAXEL_WINDOW_REDRAW = 4,  /* the window lost its picture: show the whole picture again */
+  TRAXEL_WINDOW_COMMAND = 5  /* a key of the window's own, no PC key: ch is a TraxelWindowCommand */
+};
+
+/* The window's own keys (which keys they are is the module's business,
+ * and the manual's). */
+enum TraxelWindowCommand {
+  TRAXEL_WINDOW_PAUSE = 1,   /* pause time, or go on */
+  TRAXEL_WINDOW_STEP = 2,    /* one tick while paused */
+  TRAXEL_WINDOW_FASTER = 3,  /* the next speed: 1, 2, 4, 8 times, then 1 again */
+  TRAXEL_WINDOW_MONITOR = 4, /* the next monitor */
+  TRAXEL_WINDOW_PIXELS = 5,  /* smooth or sharp pixels */
+  TRAXEL_WINDOW_SAVE_PICTURE = 6 /* save the picture as shown */
 };
 
 typedef struct TraxelWindowEvent {
@@ -113,6 +139,17 @@ typedef struct TraxelWindowInterface {
   /* Ends a wait under way soon; safe from any thread at any time. */
   void (*wake)(TraxelWindow* window);
   void (*set_title)(TraxelWindow* window, const char* title);
+  /* Shows the whole picture and writes it as it is on display (the
+   * picture's part of the window, without the bars beside or above and
+   * below it) as a PNG to the file open for writing at fd, which stays
+   * open. TRAXEL_WINDOW_OK; TRAXEL_WINDOW_FAILED with the reason in error
+   * (error_size bytes, ended by a zero byte); or TRAXEL_WINDOW_LOST. */
+  int32_t (*save_picture)(TraxelWindow* window, const TraxelWindowPicture* picture, int32_t fd, char* error,
+                          uint32_t error_size);
+  /* The window's place and size (not full screen: as it would come back
+   * from full screen), and whether it is full screen; a status. */
+  int32_t (*place)(TraxelWindow* window, int32_t* x, int32_t* y, int32_t* width, int32_t* height,
+                   int32_t* fullScreen);
   /* Closes the window and frees it. */
   void (*close)(TraxelWindow* window);
 } TraxelWindowInterface;

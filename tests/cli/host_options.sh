@@ -53,6 +53,12 @@ expect 2 'needs a key script' -- --keys
 expect 2 'drive letter must be A to D' -- --drive E=/tmp --help
 expect 2 'X=DIR' -- --drive C
 expect 2 'scale' -- --scale 0
+expect 0 '--monitor NAME' -- --help
+expect 2 "--monitor needs adapter, green, amber or white, not 'blue'" -- --monitor blue
+expect 2 '--monitor needs a monitor' -- --monitor
+expect 2 '--monitor is given twice' -- --monitor green --monitor amber
+expect 2 "--pixels needs smooth or sharp, not 'crisp'" -- --pixels crisp
+expect 2 '--pixels is given twice' -- --pixels sharp --pixels sharp
 expect 2 'line 1, column 3: unknown token <Bogus>' -- --keys "$work/bad.keys"
 expect 2 "line 2, column 1: '<' without its '>'" -- --keys "$work/open.keys"
 expect 2 'cannot read key script' -- --keys "$work/missing.keys"
@@ -151,6 +157,20 @@ failures=$((failures + $?))
 rm "$work/inside/link.pbm"
 mkdir "$work/folder.keys"
 expect 2 "cannot read key script '$work/folder.keys'" -- --keys "$work/folder.keys"
+
+# A recording with --monitor is in its colours (the GIF's colour table:
+# unlit, bright, the unchanged marker, dim); without it, the adapter's.
+printf 'Q' > "$work/quit.keys"
+for case in "adapter:000000ffffff000000aaaaaa:" "green:00000033ff3300000022aa22:--monitor green" \
+            "amber:000000ffb000000000aa7500:--monitor amber"; do
+  IFS=: read -r name table option <<<"$case"
+  (cd "$work" && "$program" --keys quit.keys --record "$name.gif" $option >/dev/null 2>&1)
+  got=$(od -An -tx1 -j13 -N12 "$work/$name.gif" | tr -d ' \n')
+  if [ "$got" != "$table" ]; then
+    echo "FAIL: the $name recording's colours are $got, wanted $table"
+    failures=$((failures + 1))
+  fi
+done
 
 # A snapshot name stays inside the working directory: one that would leave
 # it is a fault of the script, found before the program starts. (The names

@@ -106,4 +106,102 @@ TEST(TickClock, UnheardTicksAreCountedAsTheyFellDue) {
   EXPECT_EQ(exact.takeUnheardTicks(Milliseconds(pc::tickTime(3))), 3u);
 }
 
+// How time runs, as a person sets it: paused, no tick falls due however
+// long the wait; a step lets exactly one pass; faster, the same ticks come
+// sooner, each at its own absolute deadline.
+TEST(TickClock, PausedNoTickFallsDueHoweverLongTheWait) {
+  TickClock clock;
+  clock.start(Milliseconds(0));
+  ASSERT_TRUE(clock.takeDueTick(clock.nextDue()));
+  clock.setPaused(true, Milliseconds(100));
+  EXPECT_TRUE(clock.stopped());
+  for (const double later : {100.0, 1000.0, 3.6e6, 1e9}) {
+    EXPECT_FALSE(clock.takeDueTick(Milliseconds(later))) << later;
+    EXPECT_EQ(clock.takeUnheardTicks(Milliseconds(later)), 0u) << later;
+  }
+  // Going on, the next tick is one tick from then, not a burst of those
+  // the pause held back.
+  clock.setPaused(false, Milliseconds(1e9));
+  EXPECT_FALSE(clock.stopped());
+  EXPECT_NEAR((clock.nextDue() - Milliseconds(1e9)).count(), kTickLength.count(), 1e-6);
+  EXPECT_FALSE(clock.takeDueTick(Milliseconds(1e9)));
+  EXPECT_TRUE(clock.takeDueTick(clock.nextDue()));
+}
+
+TEST(TickClock, AStepWhilePausedLetsExactlyOneTickPass) {
+  TickClock clock;
+  clock.start(Milliseconds(0));
+  clock.step(Milliseconds(10));  // running: a step pauses
+  EXPECT_TRUE(clock.paused());
+  EXPECT_FALSE(clock.takeDueTick(Milliseconds(5000)));
+  for (int n = 1; n <= 3; ++n) {
+    clock.step(Milliseconds(5000.0 * n));
+    EXPECT_FALSE(clock.stopped());
+    EXPECT_LE(clock.nextDue().count(), 5000.0 * n);
+    EXPECT_TRUE(clock.takeDueTick(Milliseconds(5000.0 * n)));
+    EXPECT_FALSE(clock.takeDueTick(Milliseconds(5000.0 * n + 1e6))) << "step " << n;
+    EXPECT_TRUE(clock.stopped());
+  }
+  // With nothing on the tick a step is one tick counted.
+  clock.step(Milliseconds(30000));
+  EXPECT_EQ(clock.takeUnheardTicks(Milliseconds(90000)), 1u);
+  EXPECT_EQ(clock.takeUnheardTicks(Milliseconds(190000)), 0u);
+  // Steps asked for faster than they are taken: a few wait their turn,
+  // no more.
+  for (int i = 0; i < 20; ++i) clock.step(Milliseconds(200000));
+  int passed = 0;
+  while (clock.takeDueTick(Milliseconds(200000))) ++passed;
+  EXPECT_EQ(passed, 4);
+}
+
+TEST(TickClock, FasterTicksComeSoonerOnDeadlinesThatNeverDrift) {
+  for (const int speed : {1, 2, 4, 8}) {
+    SCOPED_TRACE(speed);
+    TickClock clock;
+    clock.start(Milliseconds(0));
+    clock.setSpeed(speed, Milliseconds(0));
+    EXPECT_EQ(clock.speed(), speed);
+    for (int n = 1; n <= 1000; ++n) {
+      const Milliseconds due = clock.nextDue();
+      ASSERT_NEAR(due.count(), n * pc::kTickMs / speed, 1e-6) << "tick " << n;
+      EXPECT_FALSE(clock.takeDueTick(due - Milliseconds(0.01)));
+      EXPECT_TRUE(clock.takeDueTick(due + Milliseconds(2)));
+    }
+    // Unheard ticks are counted at the same pace: ten seconds at the menu.
+    TickClock menu;
+    menu.start(Milliseconds(0));
+    menu.setSpeed(speed, Milliseconds(0));
+    EXPECT_EQ(menu.takeUnheardTicks(Milliseconds(10000)), 182u * static_cast<unsigned>(speed));
+  }
+}
+
+TEST(TickClock, ChangingSpeedStartsTheNewPaceFromTheLastTick) {
+  TickClock clock;
+  clock.start(Milliseconds(0));
+  ASSERT_TRUE(clock.takeDueTick(clock.nextDue()));
+  const double last = pc::kTickMs;
+  clock.setSpeed(8, Milliseconds(last + 1));
+  EXPECT_NEAR(clock.nextDue().count(), last + pc::kTickMs / 8, 1e-6);
+  // 1, 2, 4, 8 and back; other numbers are taken as the nearest below.
+  int seen[5] = {};
+  for (int i = 0; i < 5; ++i) {
+    clock.fasterOrBack(Milliseconds(100));
+    seen[i] = clock.speed();
+  }
+  EXPECT_EQ(std::vector<int>(seen, seen + 5), (std::vector<int>{1, 2, 4, 8, 1}));
+  clock.setSpeed(5, Milliseconds(100));
+  EXPECT_EQ(clock.speed(), 4);
+  clock.setSpeed(100, Milliseconds(100));
+  EXPECT_EQ(clock.speed(), 8);
+  clock.setSpeed(0, Milliseconds(100));
+  EXPECT_EQ(clock.speed(), 1);
+}
+
+TEST(TickClock, TimeStatusSaysPausedAndSpeed) {
+  EXPECT_STREQ(host::timeStatusText({false, 1}), "");
+  EXPECT_STREQ(host::timeStatusText({true, 1}), "paused");
+  EXPECT_STREQ(host::timeStatusText({false, 4}), "4 times speed");
+  EXPECT_STREQ(host::timeStatusText({true, 8}), "8 times speed, paused");
+}
+
 }  // namespace

@@ -314,7 +314,9 @@ bool parseXwd(const std::string& bytes, Image& image, std::string& error) {
   const uint32_t byteOrder = field(7);
   const uint32_t bitsPerPixel = field(11);
   const uint32_t bytesPerLine = field(12);
+  const uint32_t redMask = field(14);
   const uint32_t greenMask = field(15);
+  const uint32_t blueMask = field(16);
   const uint32_t colours = field(19);
   if (version != 7 || format != 2 || (bitsPerPixel != 32 && bitsPerPixel != 24) || greenMask == 0) {
     error = "unexpected xwd format";
@@ -325,11 +327,18 @@ bool parseXwd(const std::string& bytes, Image& image, std::string& error) {
     error = "xwd file truncated";
     return false;
   }
-  int shift = 0;
-  while (((greenMask >> shift) & 1) == 0) ++shift;
+  const auto shiftOf = [](uint32_t mask) {
+    int shift = 0;
+    while (mask != 0 && ((mask >> shift) & 1) == 0) ++shift;
+    return shift;
+  };
+  const int shift = shiftOf(greenMask);
+  const int redShift = shiftOf(redMask);
+  const int blueShift = shiftOf(blueMask);
   image.width = static_cast<int>(width);
   image.height = static_cast<int>(height);
   image.grey.assign(static_cast<size_t>(width) * height, 0);
+  image.rgb.assign(static_cast<size_t>(width) * height, 0);
   const int pixelBytes = static_cast<int>(bitsPerPixel / 8);
   for (uint32_t y = 0; y < height; ++y) {
     const auto* line = reinterpret_cast<const unsigned char*>(bytes.data()) + start + static_cast<size_t>(y) * bytesPerLine;
@@ -340,7 +349,10 @@ bool parseXwd(const std::string& bytes, Image& image, std::string& error) {
         const int at = byteOrder == 0 ? pixelBytes - 1 - b : b;  // 0: least significant byte first
         value = (value << 8) | p[at];
       }
-      image.grey[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>((value & greenMask) >> shift);
+      const auto green = static_cast<uint8_t>((value & greenMask) >> shift);
+      image.grey[static_cast<size_t>(y) * width + x] = green;
+      image.rgb[static_cast<size_t>(y) * width + x] = ((value & redMask) >> redShift) << 16 | uint32_t{green} << 8 |
+                                                      ((value & blueMask) >> blueShift);
     }
   }
   return true;

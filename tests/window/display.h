@@ -75,12 +75,15 @@ class VirtualDisplay {
   std::string problem_;
 };
 
-// A screenshot as grey levels (the green channel), row after row.
+// A screenshot as grey levels (the green channel), and in its colours
+// (0xRRGGBB), row after row.
 struct Image {
   int width = 0;
   int height = 0;
   std::vector<uint8_t> grey;
+  std::vector<uint32_t> rgb;
   uint8_t at(int x, int y) const { return grey[static_cast<size_t>(y) * width + x]; }
+  uint32_t colourAt(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
 };
 
 // Takes a screenshot of the window with xwd; false when it fails.

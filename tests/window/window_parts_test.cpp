@@ -1,6 +1,12 @@
 // The window host's parts that need no display: the picture's place and
 // shape, the screen's colours, the key translation and the speaker's wave.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "hosts/core/look.h"
+#include "hosts/window/module/window_png.h"
+#include "support/test_host.h"
 
 #include "hosts/core/picture.h"
 #include "hosts/native/recorder.h"
@@ -340,6 +346,47 @@ TEST(PictureScaler, ChangedPartsRedrawnEqualTheWholePicture) {
     EXPECT_TRUE(picture == whole) << size.first << " x " << size.second;
     EXPECT_EQ(shown.take(screen, changes), 0) << "nothing changed since";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The window's PNG: what is written decodes to the pixels given, every
+// colour a monitor shows among them; a file that cannot take it says so.
+TEST(WindowPng, APictureWrittenDecodesToItsPixels) {
+  const auto dir = testing_support::freshDirectory("png");
+  std::vector<uint32_t> pixels;
+  for (int v = 0; v < 256; ++v) {
+    for (int m = 0; m < host::kMonitorCount; ++m) {
+      pixels.push_back(host::monitorShades(static_cast<host::Monitor>(m)).colour[v]);
+    }
+  }
+  pixels.push_back(0x010203);
+  const int width = 33, height = static_cast<int>(pixels.size()) / 33;
+  pixels.resize(static_cast<size_t>(width * height));
+  const std::string path = (dir / "p.png").string();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  std::string error;
+  EXPECT_TRUE(host::writePng(fd, pixels.data(), width, height, error)) << error;
+  EXPECT_EQ(::write(fd, "", 0), 0) << "the file stays open";
+  ::close(fd);
+  std::vector<uint32_t> read;
+  int readWidth = 0, readHeight = 0;
+  ASSERT_TRUE(host::readPng(path, read, readWidth, readHeight));
+  EXPECT_EQ(readWidth, width);
+  EXPECT_EQ(readHeight, height);
+  EXPECT_EQ(read, pixels);
+
+  // A file open only for reading cannot take it: said, nothing thrown.
+  const int readOnly = ::open(path.c_str(), O_RDONLY);
+  EXPECT_FALSE(host::writePng(readOnly, pixels.data(), width, height, error));
+  EXPECT_FALSE(error.empty());
+  ::close(readOnly);
+  EXPECT_FALSE(host::writePng(-1, pixels.data(), width, height, error));
+  EXPECT_FALSE(host::writePng(1, pixels.data(), 0, 0, error));
+  EXPECT_EQ(error, "there is no picture to save");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "hosts/headless/snapshot.h"
+#include "hosts/window/module/window_png.h"
 #include "platform/timer.h"
 #include "support/test_host.h"
 #include "window/display.h"
@@ -364,6 +365,175 @@ TEST_F(WindowProbe, RecordingOfAWindowSessionShowsWhatTheWindowShowed) {
   EXPECT_EQ(playback.screens[2], expected[2]);
   EXPECT_GE(playback.delays[0], 30);
   EXPECT_GE(playback.delays[1], 30);
+}
+
+// ---- How the picture looks: the monitors and sharp pixels ----
+
+struct MonitorCase {
+  const char* name;
+  uint32_t dim;     // normal text
+  uint32_t bright;  // bright text, graphics
+  const char* renderer;
+};
+
+// The window's picture with sharp pixels, made here from the headless
+// snapshot: each screen pixel a block of whole pixels, in the monitor's
+// colour (brightRow: the text row whose lit pixels are bright, -1 all of
+// them), in the rectangle the sharp picture takes, black around it.
+struct SharpPlace {
+  int windowWidth, windowHeight;
+  int x, y, across, down;
+};
+
+std::vector<uint32_t> sharpPicture(const std::string& pbm, const SharpPlace& place, const MonitorCase& monitor,
+                                   int brightRow) {
+  std::vector<uint32_t> out(static_cast<size_t>(place.windowWidth) * place.windowHeight, 0);
+  const auto* bits = reinterpret_cast<const unsigned char*>(pbm.data()) + std::string("P4\n640 200\n").size();
+  for (int sy = 0; sy < 200; ++sy) {
+    for (int sx = 0; sx < 640; ++sx) {
+      const bool lit = ((bits[sy * 80 + sx / 8] >> (7 - sx % 8)) & 1) != 0;
+      const bool bright = brightRow < 0 || sy / 8 == brightRow;
+      const uint32_t colour = !lit ? 0 : bright ? monitor.bright : monitor.dim;
+      for (int dy = 0; dy < place.down; ++dy) {
+        for (int dx = 0; dx < place.across; ++dx) {
+          const int x = place.x + sx * place.across + dx;
+          const int y = place.y + sy * place.down + dy;
+          out[static_cast<size_t>(y) * place.windowWidth + x] = colour;
+        }
+      }
+    }
+  }
+  return out;
+}
+
+class WindowLook : public WindowProbe, public testing::WithParamInterface<MonitorCase> {
+ protected:
+  // Takes screenshots until the window is exactly expected; else says the
+  // first pixel that differs.
+  ::testing::AssertionResult windowIs(const std::vector<uint32_t>& expected, int width, int height) {
+    std::string why = "no screenshot";
+    for (int i = 0; i < 100; ++i) {
+      window_testing::Image image;
+      std::string error;
+      if (window_testing::screenshot(display_->name(), window_, image, error)) {
+        if (image.width != width || image.height != height) {
+          why = "the window is " + std::to_string(image.width) + " x " + std::to_string(image.height);
+        } else if (image.rgb == expected) {
+          return ::testing::AssertionSuccess();
+        } else {
+          for (size_t at = 0; at < expected.size(); ++at) {
+            if (image.rgb[at] == expected[at]) continue;
+            char text[128];
+            std::snprintf(text, sizeof text, "pixel (%zu, %zu) is %06X, not %06X", at % width, at / width,
+                          image.rgb[at], expected[at]);
+            why = text;
+            break;
+          }
+        }
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    return ::testing::AssertionFailure() << why;
+  }
+};
+
+TEST_P(WindowLook, SharpPixelsInTheMonitorsColoursAreTheScreenEnlargedByWholeNumbers) {
+  const MonitorCase& monitor = GetParam();
+  const std::vector<std::string> snapshots = pictureSnapshots(dir_);
+  ASSERT_TRUE(start("picture", {"--monitor", monitor.name, "--pixels", "sharp", "--scale", "2"},
+                    {{"SDL_RENDER_DRIVER", monitor.renderer}}));
+  // 1280 x 960: 2 x 4 pixels a screen pixel, 1280 x 800, bars above and below.
+  const SharpPlace first{1280, 960, 0, 80, 2, 4};
+  EXPECT_TRUE(windowIs(sharpPicture(snapshots[0], first, monitor, -1), 1280, 960)) << "graphics, all bright";
+  ASSERT_TRUE(display_->keys({"x"}));
+  EXPECT_TRUE(windowIs(sharpPicture(snapshots[1], first, monitor, 4), 1280, 960)) << "normal and bright text";
+  // Other sizes: as near 2.4 times as tall as wide as whole numbers come.
+  const SharpPlace others[] = {{640, 480, 0, 40, 1, 2}, {1500, 1100, 110, 50, 2, 5}};
+  for (const SharpPlace& place : others) {
+    ASSERT_TRUE(display_->resize(window_, place.windowWidth, place.windowHeight));
+    EXPECT_TRUE(windowIs(sharpPicture(snapshots[1], place, monitor, 4), place.windowWidth, place.windowHeight))
+        << place.windowWidth << " x " << place.windowHeight;
+  }
+  // Smooth again (Ctrl+Shift+F12): the same screen, every colour between
+  // the monitor's unlit black and its bright shade, none outside.
+  ASSERT_TRUE(display_->keys({"ctrl+shift+F12"}));
+  std::string seen;
+  EXPECT_TRUE(windowShows(snapshots[1], seen));
+  window_testing::Image image;
+  std::string error;
+  ASSERT_TRUE(window_testing::screenshot(display_->name(), window_, image, error)) << error;
+  size_t outside = 0;
+  for (const uint32_t pixel : image.rgb) {
+    for (const int shift : {0, 8, 16}) {
+      if (((pixel >> shift) & 0xFF) > ((monitor.bright >> shift) & 0xFF)) ++outside;
+    }
+  }
+  EXPECT_EQ(outside, 0u);
+  EXPECT_EQ(endByClosing(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Monitors, WindowLook,
+                         testing::Values(MonitorCase{"adapter", 0xAAAAAA, 0xFFFFFF, ""},
+                                         MonitorCase{"green", 0x22AA22, 0x33FF33, ""},
+                                         MonitorCase{"amber", 0xAA7500, 0xFFB000, ""},
+                                         MonitorCase{"white", 0x9EA2AA, 0xEEF3FF, ""},
+                                         MonitorCase{"green", 0x22AA22, 0x33FF33, "opengl"}),
+                         [](const testing::TestParamInfo<MonitorCase>& info) {
+                           return std::string(info.param.name) + (*info.param.renderer != 0 ? "_opengl" : "");
+                         });
+
+// The window's own keys: time's state in the title; Shift+F12 saves the
+// picture as shown, a PNG that is the window's picture; none reaches the
+// program.
+TEST_F(WindowProbe, TimeKeysShowInTheTitleAndAPictureIsThePictureShown) {
+  ASSERT_TRUE(start("keys", {"--monitor", "amber"}));
+  const std::string title = "Traxel window probe: keys";
+  ASSERT_TRUE(display_->keys({"F11"}));
+  EXPECT_NE(display_->findWindow(title + " - paused", 5s), 0u);
+  ASSERT_TRUE(display_->keys({"ctrl+F11", "ctrl+F11"}));
+  EXPECT_NE(display_->findWindow(title + " - 4 times speed, paused", 5s), 0u);
+  ASSERT_TRUE(display_->keys({"F11", "ctrl+F11"}));
+  EXPECT_NE(display_->findWindow(title + " - 8 times speed", 5s), 0u);
+  ASSERT_TRUE(display_->keys({"ctrl+F11"}));
+  EXPECT_NE(display_->findWindow(title, 5s), 0u);
+
+  const std::filesystem::path pictures = dir_ / "pictures";
+  std::filesystem::create_directories(pictures);
+  ASSERT_TRUE(display_->keys({"x", "shift+F12"}));
+  ASSERT_TRUE(waitForKeyLines(1));
+  // The log says where once the file is written whole.
+  std::string saved;
+  ASSERT_TRUE(waitForLog([&](const std::string& log) {
+    for (const auto& line : lines(log)) {
+      if (line.rfind("picture ", 0) == 0) saved = line.substr(8);
+    }
+    return !saved.empty();
+  }));
+  EXPECT_EQ(std::filesystem::path(saved).parent_path(), pictures);
+  EXPECT_EQ(std::filesystem::path(saved).filename().string().rfind("traxel-probe-", 0), 0u) << saved;
+  std::vector<uint32_t> png;
+  int width = 0, height = 0;
+  ASSERT_TRUE(host::readPng(saved, png, width, height)) << saved;
+  // A 4:3 window: the picture fills it.
+  window_testing::Image image;
+  std::string error;
+  ASSERT_TRUE(window_testing::screenshot(display_->name(), window_, image, error)) << error;
+  EXPECT_EQ(width, image.width);
+  EXPECT_EQ(height, image.height);
+  EXPECT_EQ(width * 3, height * 4);
+  EXPECT_TRUE(png == image.rgb) << "the PNG is the window";
+  size_t amber = 0;
+  for (const uint32_t pixel : png) amber += pixel == 0xAA7500 ? 1 : 0;
+  EXPECT_GT(amber, 0u) << "normal text in the amber monitor's dim shade";
+  // The next monitor (Ctrl+F12), kept for the next start; the amber of
+  // the option was for this run only.
+  ASSERT_TRUE(display_->keys({"ctrl+F12"}));
+  EXPECT_NE(display_->findWindow(title + " - white monitor", 5s), 0u);
+  EXPECT_EQ(keyLines(testing_support::readFile(log())), std::vector<std::string>{"key 120 45"});
+  EXPECT_EQ(endByClosing(), 0);
+  const std::string settings = testing_support::readFile(dir_ / "config" / "traxel" / "settings");
+  EXPECT_NE(settings.find("\nmonitor = white\n"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("\nwindow = "), std::string::npos) << settings;
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ void WindowSession::TearDown() {
 bool WindowSession::startWindow(const std::vector<std::string>& argv, const std::string& title,
                                 const std::map<std::string, std::string>& env) {
   std::map<std::string, std::string> environment = display_->environment();
+  // The person's settings and pictures are the test's own.
+  environment["XDG_CONFIG_HOME"] = (dir_ / "config").string();
+  environment["XDG_PICTURES_DIR"] = (dir_ / "pictures").string();
   for (const auto& [k, v] : env) environment[k] = v;
   child_ = startProcess(argv, environment, (dir_ / "stdout.txt").string(), (dir_ / "stderr.txt").string(),
                         dir_.string());

@@ -32,6 +32,28 @@ bool keypadScancode(SDL_Scancode scancode) {
   }
 }
 
+int commandForScancode(SDL_Scancode scancode, Uint16 modifiers) {
+  const bool shift = (modifiers & KMOD_SHIFT) != 0;
+  const bool ctrl = (modifiers & KMOD_CTRL) != 0;
+  const bool alt = (modifiers & KMOD_ALT) != 0;
+  switch (scancode) {
+    case SDL_SCANCODE_PAUSE: return TRAXEL_WINDOW_PAUSE;
+    case SDL_SCANCODE_PRINTSCREEN: return TRAXEL_WINDOW_SAVE_PICTURE;
+    // F11 is time's: pause, a tick, faster.
+    case SDL_SCANCODE_F11:
+      if (alt) return 0;
+      if (ctrl) return TRAXEL_WINDOW_FASTER;
+      return shift ? TRAXEL_WINDOW_STEP : TRAXEL_WINDOW_PAUSE;
+    // F12 is the picture's; F12 alone reads the screen's words again, a key
+    // the host takes (keyForScancode).
+    case SDL_SCANCODE_F12:
+      if (alt) return 0;
+      if (ctrl) return shift ? TRAXEL_WINDOW_PIXELS : TRAXEL_WINDOW_MONITOR;
+      return shift ? TRAXEL_WINDOW_SAVE_PICTURE : 0;
+    default: return 0;
+  }
+}
+
 bool fullScreenToggle(SDL_Scancode scancode, Uint16 modifiers) {
   return (scancode == SDL_SCANCODE_RETURN || scancode == SDL_SCANCODE_KP_ENTER) &&
          (modifiers & KMOD_ALT) != 0;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "hosts/window/window_module.h"
 #include "platform/keyboard.h"
 
 namespace host {
@@ -25,6 +26,15 @@ std::optional<pc::Key> keyForScancode(SDL_Scancode scancode, Uint16 modifiers);
 // True for the numeric keypad's keys: their text (a digit with NumLock on)
 // is never typed as well, since they always give their cursor codes.
 bool keypadScancode(SDL_Scancode scancode);
+
+// The window's own keys, which no PC key is: F11 pauses time or lets it
+// go on (as does Pause), Shift+F11 lets one tick pass while paused,
+// Ctrl+F11 runs time at the next speed (1, 2, 4, 8 times, then 1 again),
+// Ctrl+F12 shows the next monitor, Ctrl+Shift+F12 switches between smooth
+// and sharp pixels, Shift+F12 (or Print Screen) saves the picture. The
+// command (TraxelWindowCommand), or 0 for any other key (F12 alone, which
+// reads the screen's words again, is a key the host takes).
+int commandForScancode(SDL_Scancode scancode, Uint16 modifiers);
 
 // True for Alt+Enter, which toggles full screen and is no PC key.
 bool fullScreenToggle(SDL_Scancode scancode, Uint16 modifiers);

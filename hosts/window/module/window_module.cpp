@@ -69,10 +69,31 @@ void setTitle(TraxelWindow* window, const char* title) {
   }
 }
 
+int32_t savePicture(TraxelWindow* window, const TraxelWindowPicture* picture, int32_t fd, char* error,
+                    uint32_t errorSize) {
+  try {
+    std::string why;
+    const int32_t status = window->window.savePicture(*picture, fd, why);
+    if (status == TRAXEL_WINDOW_FAILED) copyError(why, error, errorSize);
+    return status;
+  } catch (...) {
+    copyError("out of memory", error, errorSize);
+    return host::displayLost() ? TRAXEL_WINDOW_LOST : TRAXEL_WINDOW_FAILED;
+  }
+}
+
+int32_t place(TraxelWindow* window, int32_t* x, int32_t* y, int32_t* width, int32_t* height, int32_t* fullScreen) {
+  try {
+    return window->window.place(*x, *y, *width, *height, *fullScreen);
+  } catch (...) {
+    return TRAXEL_WINDOW_FAILED;
+  }
+}
+
 void close(TraxelWindow* window) { delete window; }
 
 constexpr TraxelWindowInterface kInterface = {TRAXEL_WINDOW_INTERFACE_VERSION, &open, &show, &wait, &beep,
-                                              &wake, &setTitle, &close};
+                                              &wake, &setTitle, &savePicture, &place, &close};
 
 }  // namespace
 

@@ -19,14 +19,22 @@ class FramebufferPresenter : public Presenter {
   bool show(const TraxelWindowPicture& picture, const TraxelWindowBand* changes, int count, bool whole) override {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (surface == nullptr || surface->format->BytesPerPixel != 4) return false;
-    if (surface->w != width_ || surface->h != height_ || surface->format->format != format_) {
+    const bool sharp = picture.sharp != 0;
+    uint32_t shades[256];
+    for (uint32_t v = 0; v < 256; ++v) shades[v] = shadeOf(picture, v);
+    if (surface->w != width_ || surface->h != height_ || surface->format->format != format_ || sharp != sharp_) {
       width_ = surface->w;
       height_ = surface->h;
       format_ = surface->format->format;
-      scaler_.fit(width_, height_, kLargestPicture);
+      sharp_ = sharp;
+      scaler_.fit(width_, height_, kLargestPicture, sharp_);
+      whole = true;
+    }
+    if (whole || std::memcmp(shades, shades_, sizeof shades) != 0) {
+      std::memcpy(shades_, shades, sizeof shades);
       for (int v = 0; v < 256; ++v) {
-        const auto level = static_cast<Uint8>(v);
-        colours_[v] = SDL_MapRGB(surface->format, level, level, level);
+        colours_[v] = SDL_MapRGB(surface->format, static_cast<Uint8>(shades[v] >> 16),
+                                 static_cast<Uint8>(shades[v] >> 8), static_cast<Uint8>(shades[v]));
       }
       whole = true;
     }
@@ -37,7 +45,8 @@ class FramebufferPresenter : public Presenter {
     int rectCount = 0;
     if (whole) {
       PictureScaler::levels(picture, kWholeBand, levels_);
-      // The bars beside or above and below the picture are black.
+      // The bars beside or above and below the picture are black (in the
+      // monitor's unlit colour, a black of its own).
       const ViewRect area = scaler_.area();
       for (int y = 0; y < height_; ++y) {
         uint32_t* row = pixels + static_cast<ptrdiff_t>(y) * pitch;
@@ -64,11 +73,41 @@ class FramebufferPresenter : public Presenter {
   }
 
  private:
+  bool read(const TraxelWindowPicture& picture, std::vector<uint32_t>& out, int& width, int& height) override {
+    if (!show(picture, nullptr, 0, true)) return false;
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    const ViewRect area = scaler_.area();
+    if (surface == nullptr || surface->format->BytesPerPixel != 4 || area.w <= 0 || area.h <= 0 ||
+        surface->w != width_ || surface->h != height_) {
+      return false;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    width = area.w;
+    height = area.h;
+    out.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+    const auto* pixels = static_cast<const uint32_t*>(surface->pixels);
+    const int pitch = surface->pitch / 4;
+    for (int y = 0; y < height; ++y) {
+      const uint32_t* row = pixels + static_cast<ptrdiff_t>(area.y + y) * pitch + area.x;
+      for (int x = 0; x < width; ++x) {
+        Uint8 r = 0, g = 0, b = 0;
+        SDL_GetRGB(row[x], surface->format, &r, &g, &b);
+        out[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
+            static_cast<uint32_t>(r) << 16 | static_cast<uint32_t>(g) << 8 | b;
+      }
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return true;
+  }
+
+ private:
   SDL_Window* window_;
   int width_ = -1;
   int height_ = -1;
   Uint32 format_ = 0;
+  bool sharp_ = false;
   PictureScaler scaler_;
+  uint32_t shades_[256] = {};
   uint32_t colours_[256] = {};
   uint8_t levels_[kPictureHeight][kPictureWidth] = {};
 };
@@ -114,6 +153,19 @@ class RendererPresenter : public Presenter {
       for (int i = 0; i < count; ++i) updateRows(picture, changes[i].top, changes[i].bottom);
     }
     fitUpscaled();
+    sharp_ = picture.sharp != 0;
+    const ViewRect sharp = sharp_ ? sharpArea(area_) : ViewRect{};
+    if (sharp.w > 0) {
+      // Sharp pixels only: the screen's texels straight to a whole-number
+      // multiple of their size.
+      shown_ = sharp;
+      const SDL_Rect destination{sharp.x, sharp.y, sharp.w, sharp.h};
+      SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+      SDL_RenderClear(renderer_);
+      SDL_RenderCopy(renderer_, screenTexture_, nullptr, &destination);
+      return present();
+    }
+    shown_ = area_;
     const SDL_Rect destination{area_.x, area_.y, area_.w, area_.h};
     if (upscaled_ != nullptr) {
       // Sharp pixels first, then the smooth stretch to the monitor's shape.
@@ -124,11 +176,39 @@ class RendererPresenter : public Presenter {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, upscaled_ != nullptr ? upscaled_ : screenTexture_, nullptr, &destination);
-    SDL_RenderPresent(renderer_);
+    return present();
+  }
+
+  bool read(const TraxelWindowPicture& picture, std::vector<uint32_t>& out, int& width, int& height) override {
+    keepNext_ = true;
+    kept_.clear();
+    if (!show(picture, nullptr, 0, true) || kept_.empty() || keptArea_.w <= 0) return false;
+    width = keptArea_.w;
+    height = keptArea_.h;
+    out = kept_;
     return true;
   }
 
  private:
+  // Presents the frame drawn; the picture is read first when asked for
+  // (after presenting, the renderer's back buffer is undefined).
+  bool present() {
+    if (keepNext_) {
+      keepNext_ = false;
+      kept_.assign(static_cast<size_t>(std::max(shown_.w, 0)) * static_cast<size_t>(std::max(shown_.h, 0)), 0);
+      const SDL_Rect rect{shown_.x, shown_.y, shown_.w, shown_.h};
+      if (kept_.empty() ||
+          SDL_RenderReadPixels(renderer_, &rect, SDL_PIXELFORMAT_ARGB8888, kept_.data(), shown_.w * 4) != 0) {
+        kept_.clear();
+      } else {
+        for (uint32_t& pixel : kept_) pixel &= 0xFFFFFF;
+        keptArea_ = shown_;
+      }
+    }
+    SDL_RenderPresent(renderer_);
+    return true;
+  }
+
   bool createScreenTexture() {
     screenTexture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                        kPictureWidth, kPictureHeight);
@@ -183,6 +263,11 @@ class RendererPresenter : public Presenter {
   int maxTexture_ = 4096;
   ViewRect area_;
   Upscale upscale_;
+  bool sharp_ = false;
+  ViewRect shown_;  // where the picture went in the last frame
+  bool keepNext_ = false;
+  std::vector<uint32_t> kept_;
+  ViewRect keptArea_;
 };
 
 // The framebuffer is the window system's own only where it has one (X11)

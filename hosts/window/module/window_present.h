@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hosts/window/module/window_view.h"
 
@@ -28,6 +29,11 @@ class Presenter {
   // was resized, exposed or its picture lost). False when nothing could be
   // shown; the caller then shows all of it next time.
   virtual bool show(const TraxelWindowPicture& picture, const TraxelWindowBand* bands, int count, bool whole) = 0;
+  // Shows the whole picture and reads it back as it is on display: the
+  // pixels 0xRRGGBB of the picture's part of the window, row after row,
+  // into pixels (resized to width x height); false when it cannot be read.
+  virtual bool read(const TraxelWindowPicture& picture, std::vector<uint32_t>& pixels, int& width,
+                    int& height) = 0;
   // The graphics device was reset: its textures are gone.
   virtual void deviceReset() {}
   virtual const char* name() const = 0;

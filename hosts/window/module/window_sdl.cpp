@@ -12,6 +12,7 @@
 #include <string>
 
 #include "hosts/window/module/window_keys.h"
+#include "hosts/window/module/window_png.h"
 #include "hosts/window/module/window_view.h"
 
 namespace host {
@@ -187,6 +188,7 @@ SdlWindow::SdlWindow(const TraxelWindowOptions& options)
     : title_(options.title != nullptr ? options.title : ""),
       scale_(options.scale),
       fullScreen_(options.fullScreen != 0),
+      kept_{options.x, options.y, options.width, options.height},
       speaker_(SoundLog{options.log, options.logContext}) {
   if (options.programName != nullptr) {
     std::snprintf(lostMessage, sizeof lostMessage, "%s: the display was lost\n", options.programName);
@@ -241,8 +243,23 @@ bool SdlWindow::open(std::string& error) {
   const int scale = firstScale(scale_, desktop.w - 32, desktop.h - 64);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (fullScreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 640 * scale, 480 * scale,
-                             flags);
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, width = 640 * scale, height = 480 * scale;
+  if (scale_ == 0 && kept_.w >= 320 && kept_.h >= 240 && kept_.w <= 16384 && kept_.h <= 16384) {
+    // The size kept from the last run (an asked scale goes first), and its
+    // place where that is on a display now.
+    width = kept_.w;
+    height = kept_.h;
+    const SDL_Point corner{kept_.x, kept_.y};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+      SDL_Rect bounds;
+      if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&corner, &bounds)) {
+        x = kept_.x;
+        y = kept_.y;
+        break;
+      }
+    }
+  }
+  window_ = SDL_CreateWindow(title_.c_str(), x, y, width, height, flags);
   if (window_ == nullptr) {
     error = SDL_GetError();
     return false;
@@ -277,6 +294,10 @@ void SdlWindow::push(int kind, uint8_t ch, uint8_t scan, bool repeat) {
 }
 
 void SdlWindow::toggleFullScreen() {
+  if (!fullScreen_) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  }
   fullScreen_ = !fullScreen_;
   SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
@@ -313,6 +334,11 @@ void SdlWindow::handle(const SDL_Event& event) {
       const Uint16 modifiers = event.key.keysym.mod;
       dropKeypadText_ = false;
       lastKeyRepeated_ = event.key.repeat != 0;
+      if (const int command = commandForScancode(scancode, modifiers); command != 0) {
+        // Held down, a step or a faster key repeats; the others act once.
+        if (event.key.repeat == 0 || command == TRAXEL_WINDOW_STEP) push(TRAXEL_WINDOW_COMMAND, static_cast<uint8_t>(command));
+        break;
+      }
       if (fullScreenToggle(scancode, modifiers)) {
         if (event.key.repeat == 0) toggleFullScreen();
         break;
@@ -382,6 +408,33 @@ void SdlWindow::wake() {
 
 void SdlWindow::setTitle(const char* title) {
   if (!lost && window_ != nullptr) SDL_SetWindowTitle(window_, title);
+}
+
+int SdlWindow::savePicture(const TraxelWindowPicture& picture, int fd, std::string& error) {
+  if (lost) return TRAXEL_WINDOW_LOST;
+  int width = 0, height = 0;
+  const bool read = presenter_->read(picture, readBack_, width, height);
+  if (lost) return TRAXEL_WINDOW_LOST;
+  if (!read) {
+    error = "cannot read the picture from the window";
+    return TRAXEL_WINDOW_FAILED;
+  }
+  return writePng(fd, readBack_.data(), width, height, error) ? TRAXEL_WINDOW_OK : TRAXEL_WINDOW_FAILED;
+}
+
+int SdlWindow::place(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t& fullScreen) {
+  if (lost) return TRAXEL_WINDOW_LOST;
+  if (window_ == nullptr) return TRAXEL_WINDOW_FAILED;
+  if (!fullScreen_) {
+    SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+    SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+  }
+  x = windowed_.x;
+  y = windowed_.y;
+  width = windowed_.w;
+  height = windowed_.h;
+  fullScreen = fullScreen_ ? 1 : 0;
+  return TRAXEL_WINDOW_OK;
 }
 
 }  // namespace host

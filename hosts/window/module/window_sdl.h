@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hosts/window/module/window_present.h"
 #include "hosts/window/module/window_sound.h"
@@ -33,6 +34,8 @@ class SdlWindow {
   void beep(int frequencyHz, double seconds) { speaker_.beep(frequencyHz, seconds); }
   void wake();
   void setTitle(const char* title);
+  int savePicture(const TraxelWindowPicture& picture, int fd, std::string& error);
+  int place(int32_t& x, int32_t& y, int32_t& width, int32_t& height, int32_t& fullScreen);
 
  private:
   // Takes one SDL event, as events of the interface.
@@ -43,6 +46,10 @@ class SdlWindow {
   std::string title_;
   int scale_;
   bool fullScreen_;
+  SDL_Rect kept_;  // the place and size kept from an earlier run (w 0: none)
+  // The place and size out of full screen, as last seen.
+  SDL_Rect windowed_{0, 0, 0, 0};
+  std::vector<uint32_t> readBack_;
 
   bool videoStarted_ = false;
   SDL_Window* window_ = nullptr;

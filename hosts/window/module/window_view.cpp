@@ -33,14 +33,27 @@ Upscale integerUpscale(const ViewRect& area, int maxTexture) {
   return {factor(area.w, kPictureWidth), factor(area.h, kPictureHeight)};
 }
 
+ViewRect sharpArea(const ViewRect& area) {
+  const int across = area.w / kPictureWidth;
+  if (across < 1 || area.h < 2 * kPictureHeight) return {};
+  // 12 / 5 = 2.4, rounded to the nearest whole number.
+  const int down = std::min(area.h / kPictureHeight, (across * 24 + 5) / 10);
+  ViewRect sharp;
+  sharp.w = kPictureWidth * across;
+  sharp.h = kPictureHeight * down;
+  sharp.x = area.x + (area.w - sharp.w) / 2;
+  sharp.y = area.y + (area.h - sharp.h) / 2;
+  return sharp;
+}
+
 void picturePixels(const TraxelWindowPicture& picture, uint32_t* pixels, int pitch, int first, int last) {
-  const uint32_t off = 0xFF000000u | picture.unlitColour;
+  const uint32_t off = 0xFF000000u | shadeOf(picture, picture.unlitColour);
   for (int y = first; y < last; ++y) {
     const uint8_t* line = picture.bits + static_cast<ptrdiff_t>(y) * kPictureBytesPerLine;
     const uint32_t* colours = picture.litColours + static_cast<ptrdiff_t>(y / 8) * TRAXEL_WINDOW_CELL_COLUMNS;
     uint32_t* out = pixels + static_cast<ptrdiff_t>(y - first) * pitch;
     for (int column = 0; column < kPictureBytesPerLine; ++column) {
-      const uint32_t on = 0xFF000000u | colours[column];
+      const uint32_t on = 0xFF000000u | shadeOf(picture, colours[column]);
       const uint8_t b = line[column];
       for (int bit = 0; bit < 8; ++bit) *out++ = (b & (0x80 >> bit)) != 0 ? on : off;
     }
@@ -80,9 +93,17 @@ void PictureScaler::makeTaps(int outSize, int screenSize, int factor, std::vecto
   }
 }
 
-void PictureScaler::fit(int width, int height, int maxTexture) {
+void PictureScaler::fit(int width, int height, int maxTexture, bool sharp) {
   area_ = monitorArea(width, height);
-  const Upscale factor = integerUpscale(area_, maxTexture);
+  Upscale factor = integerUpscale(area_, maxTexture);
+  if (sharp) {
+    const ViewRect exact = sharpArea(area_);
+    if (exact.w > 0) {
+      // Each output pixel then reads exactly one screen pixel.
+      area_ = exact;
+      factor = {exact.w / kPictureWidth, exact.h / kPictureHeight};
+    }
+  }
   makeTaps(area_.w, kPictureWidth, factor.x, columns_, firstColumn_, lastColumn_);
   makeTaps(area_.h, kPictureHeight, factor.y, rows_, firstRow_, lastRow_);
 }

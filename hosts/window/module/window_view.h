@@ -40,7 +40,20 @@ struct Upscale {
 };
 Upscale integerUpscale(const ViewRect& area, int maxTexture);
 
-// The picture as 640 x 200 pixels 0xAARRGGBB (opaque) in its colours,
+// Sharp pixels: the largest whole-number enlargement that fits the 4:3
+// area, each pixel as near 2.4 times as tall as wide as whole numbers
+// allow (1 x 2, 2 x 5, 3 x 7, ...), centred in the area; nothing is
+// smoothed. An area too small for the screen's 640 x 200 pixels has none
+// (empty), and is shown smooth.
+ViewRect sharpArea(const ViewRect& area);
+
+// The colour shown for grey level v of the picture: the monitor's shade,
+// or the grey itself when the picture has no shades.
+inline uint32_t shadeOf(const TraxelWindowPicture& picture, uint32_t v) {
+  return picture.shades != nullptr ? picture.shades[v & 0xFF] : (v & 0xFF) * 0x010101u;
+}
+
+// The picture as 640 x 200 pixels 0xAARRGGBB (opaque) in its monitor's colours,
 // pitch counted in pixels: scan lines first to last - 1 only, the line
 // first at pixels[0].
 void picturePixels(const TraxelWindowPicture& picture, uint32_t* pixels, int pitch, int first = 0,
@@ -60,15 +73,16 @@ int firstScale(int asked, int desktopWidth, int desktopHeight);
 class PictureScaler {
  public:
   // The drawable's size in pixels; maxTexture bounds the enlargement as a
-  // graphics card's largest texture does.
-  void fit(int width, int height, int maxTexture);
+  // graphics card's largest texture does. Sharp: the picture enlarged by
+  // whole numbers only, in sharpArea() of the 4:3 area.
+  void fit(int width, int height, int maxTexture, bool sharp = false);
   const ViewRect& area() const { return area_; }
 
   // The drawable's rectangle whose pixels read from the given band of the
   // picture (empty when the area is).
   ViewRect affected(const TraxelWindowBand& band) const;
 
-  // Grey levels of the picture's pixels (0 black, 0xAA light grey, 0xFF
+  // Grey levels of the picture's pixels, before the monitor's shades (0 black, 0xAA light grey, 0xFF
   // white): computes the band of levels from the picture.
   static void levels(const TraxelWindowPicture& picture, const TraxelWindowBand& band,
                      uint8_t (&levels)[kPictureHeight][kPictureWidth]);
