@@ -3,7 +3,7 @@
 // xvfb-run -s "-screen 0 1600x1200x24" build/bench/window_bench):
 //
 //  - processor time of the runner process while five trains run (30 s),
-//    at the PC's rate and at 8 times speed (F12), beside a bare SDL program that presents an unchanging 640 x 200
+//    at the PC's rate and at 8 times speed (Ctrl+F11), beside a bare SDL program that presents an unchanging 640 x 200
 //    texture 18.2 times a second, and a process that only sleeps;
 //  - start-up: from starting the runner to its first frame on the display,
 //    beside a bare X program that shows a window with something in it;
@@ -179,6 +179,9 @@ class XKeyboard {
   Clock::time_point press(KeySym symbol, bool shift = false) {
     return x11_client::pressKey(display_, window_, symbol, shift);
   }
+
+  // A key with Ctrl held (the window's own keys).
+  void pressWithCtrl(KeySym symbol) { x11_client::pressWith(display_, window_, XK_Control_L, symbol); }
 
   void type(const std::string& text) {
     for (const char c : text) {
@@ -479,7 +482,7 @@ double share(pid_t pid, long hz, double wallSeconds, long before) {
 }
 
 // The runner with five trains running for `seconds`, at `speed` times the
-// PC's rate (F12 pressed for it): its processor time.
+// PC's rate (Ctrl+F11 pressed for it): its processor time.
 void runnerProcessorTime(const std::string& runner, const fs::path& dir, int scale, int seconds, const char* label,
                          std::map<std::string, std::string> env, int speed = 1) {
   const std::string log = (dir / "runner-output.txt").string();
@@ -507,7 +510,7 @@ void runnerProcessorTime(const std::string& runner, const fs::path& dir, int sca
     std::this_thread::sleep_for(100ms);
   }
   for (int faster = 1; faster < speed; faster *= 2) {
-    keys.press(XK_F12);
+    keys.pressWithCtrl(XK_F11);
     std::this_thread::sleep_for(100ms);
   }
   std::this_thread::sleep_for(1s);
@@ -556,7 +559,7 @@ void floorProcessorTime(const std::vector<std::string>& argv, const fs::path& di
 void processorTime(const std::string& runner, const fs::path& dir, int scale, int seconds) {
   std::printf("processor time of the window process, five trains running, window 640 x 480 x %d:\n", scale);
   runnerProcessorTime(runner, dir, scale, seconds, "runner", {});
-  runnerProcessorTime(runner, dir, scale, seconds, "runner at 8 times speed (F12 three times)", {}, 8);
+  runnerProcessorTime(runner, dir, scale, seconds, "runner at 8 times speed (Ctrl+F11 three times)", {}, 8);
   runnerProcessorTime(runner, dir, scale, seconds, "runner, renderer named (SDL_RENDER_DRIVER=opengl)",
                       {{"SDL_RENDER_DRIVER", "opengl"}});
   const std::string self = selfPath();

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -163,6 +164,30 @@ std::chrono::steady_clock::time_point pressKey(Display* display, Window window, 
   XSendEvent(display, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
   XFlush(display);
   return sent;
+}
+
+void pressWith(Display* display, Window window, KeySym modifier, KeySym symbol) {
+  XKeyEvent event{};
+  event.display = display;
+  event.window = window;
+  event.root = DefaultRootWindow(display);
+  event.subwindow = None;
+  event.time = CurrentTime;
+  event.x = event.y = event.x_root = event.y_root = 1;
+  event.same_screen = True;
+  const auto send = [&](KeySym key, int type, unsigned state) {
+    event.keycode = XKeysymToKeycode(display, key);
+    event.type = type;
+    event.state = state;
+    XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+               reinterpret_cast<XEvent*>(&event));
+    XFlush(display);
+  };
+  const unsigned mask = modifier == XK_Shift_L ? ShiftMask : modifier == XK_Alt_L ? Mod1Mask : ControlMask;
+  send(modifier, KeyPress, 0);
+  send(symbol, KeyPress, mask);
+  send(symbol, KeyRelease, mask);
+  send(modifier, KeyRelease, mask);
 }
 
 bool askToClose(Display* display, Window window) {

@@ -64,6 +64,10 @@ void giveFocus(Display* display, Window window);
 // true, as the X server delivers a key to it; the time the press left for
 // the server.
 std::chrono::steady_clock::time_point pressKey(Display* display, Window window, KeySym symbol, bool shift = false);
+// A key pressed while a modifier (XK_Control_L, XK_Shift_L, XK_Alt_L) is
+// held: the modifier's own press and release go round it, as a person's
+// fingers make them, so that the program's idea of the held keys follows.
+void pressWith(Display* display, Window window, KeySym modifier, KeySym symbol);
 // Asks the window to close, as a window manager's close button does
 // (WM_DELETE_WINDOW); false when the request could not be sent.
 bool askToClose(Display* display, Window window);
