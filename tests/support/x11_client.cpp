@@ -145,7 +145,10 @@ void giveFocus(Display* display, Window window) {
   XSync(display, False);
 }
 
-std::chrono::steady_clock::time_point pressKey(Display* display, Window window, KeySym symbol, bool shift) {
+namespace {
+
+// A key event sent to the window as the server would send it.
+XKeyEvent keyEventFor(Display* display, Window window) {
   XKeyEvent event{};
   event.display = display;
   event.window = window;
@@ -154,40 +157,35 @@ std::chrono::steady_clock::time_point pressKey(Display* display, Window window, 
   event.time = CurrentTime;
   event.x = event.y = event.x_root = event.y_root = 1;
   event.same_screen = True;
-  event.keycode = XKeysymToKeycode(display, symbol);
-  event.state = shift ? ShiftMask : 0;
-  event.type = KeyPress;
+  return event;
+}
+
+void sendKeyEvent(XKeyEvent& event, KeySym key, int type, unsigned state) {
+  event.keycode = XKeysymToKeycode(event.display, key);
+  event.type = type;
+  event.state = state;
+  XSendEvent(event.display, event.window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+             reinterpret_cast<XEvent*>(&event));
+  XFlush(event.display);
+}
+
+}  // namespace
+
+std::chrono::steady_clock::time_point pressKey(Display* display, Window window, KeySym symbol, bool shift) {
+  XKeyEvent event = keyEventFor(display, window);
   const auto sent = std::chrono::steady_clock::now();
-  XSendEvent(display, window, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
-  XFlush(display);
-  event.type = KeyRelease;
-  XSendEvent(display, window, True, KeyReleaseMask, reinterpret_cast<XEvent*>(&event));
-  XFlush(display);
+  sendKeyEvent(event, symbol, KeyPress, shift ? ShiftMask : 0);
+  sendKeyEvent(event, symbol, KeyRelease, shift ? ShiftMask : 0);
   return sent;
 }
 
 void pressWith(Display* display, Window window, KeySym modifier, KeySym symbol) {
-  XKeyEvent event{};
-  event.display = display;
-  event.window = window;
-  event.root = DefaultRootWindow(display);
-  event.subwindow = None;
-  event.time = CurrentTime;
-  event.x = event.y = event.x_root = event.y_root = 1;
-  event.same_screen = True;
-  const auto send = [&](KeySym key, int type, unsigned state) {
-    event.keycode = XKeysymToKeycode(display, key);
-    event.type = type;
-    event.state = state;
-    XSendEvent(display, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
-               reinterpret_cast<XEvent*>(&event));
-    XFlush(display);
-  };
+  XKeyEvent event = keyEventFor(display, window);
   const unsigned mask = modifier == XK_Shift_L ? ShiftMask : modifier == XK_Alt_L ? Mod1Mask : ControlMask;
-  send(modifier, KeyPress, 0);
-  send(symbol, KeyPress, mask);
-  send(symbol, KeyRelease, mask);
-  send(modifier, KeyRelease, mask);
+  sendKeyEvent(event, modifier, KeyPress, 0);
+  sendKeyEvent(event, symbol, KeyPress, mask);
+  sendKeyEvent(event, symbol, KeyRelease, mask);
+  sendKeyEvent(event, modifier, KeyRelease, mask);
 }
 
 bool askToClose(Display* display, Window window) {
