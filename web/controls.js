@@ -312,7 +312,8 @@ export function createControls(sendKey, files) {
     panel.hidden = !on;
     $('controls-toggle').setAttribute('aria-pressed', String(on));
     $('controls-wanted').checked = on;
-    // With the buttons shown, the list of keys folds away.
+    // With the buttons shown, the list of keys folds away (and time and the
+    // screen's look give way to the buttons, page.css).
     $('help').open = !on;
     screen.fit();
   }

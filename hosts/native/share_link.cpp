@@ -1,5 +1,6 @@
 #include "hosts/native/share_link.h"
 
+#include <dlfcn.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -134,6 +135,9 @@ bool readRun(std::string_view text, std::string& run, std::string& why) {
     case 1:
       why = "its run unpacks to more than " + withThousands(kLongestRun) + " bytes, more than any run a link carries";
       return false;
+    case 3:
+      why = "zlib (libz.so.1), which unpacks it, cannot be loaded";
+      return false;
     default:
       why = "its run is damaged (it does not unpack, or its checksum is wrong)";
       return false;
@@ -215,10 +219,35 @@ bool fromBase64Url(std::string_view text, std::vector<uint8_t>& bytes) {
   return true;
 }
 
+// zlib, loaded the first time a link is unpacked: a run that opens no
+// link loads no library for it (the programs load only the C library at
+// start), and the package carries no copy of it.
+struct Zlib {
+  decltype(&inflateInit2_) init = nullptr;
+  decltype(&inflate) step = nullptr;
+  decltype(&inflateEnd) end = nullptr;
+};
+
+const Zlib* zlib() {
+  static const Zlib loaded = [] {
+    Zlib z;
+    void* library = dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) return z;
+    z.init = reinterpret_cast<decltype(&inflateInit2_)>(dlsym(library, "inflateInit2_"));
+    z.step = reinterpret_cast<decltype(&inflate)>(dlsym(library, "inflate"));
+    z.end = reinterpret_cast<decltype(&inflateEnd)>(dlsym(library, "inflateEnd"));
+    if (z.init == nullptr || z.step == nullptr || z.end == nullptr) z = Zlib{};
+    return z;
+  }();
+  return loaded.init != nullptr ? &loaded : nullptr;
+}
+
 int gunzipAtMost(const std::vector<uint8_t>& packed, size_t limit, std::vector<uint8_t>& out) {
   out.clear();
+  const Zlib* zl = zlib();
+  if (zl == nullptr) return 3;
   z_stream z{};
-  if (inflateInit2(&z, 16 + MAX_WBITS) != Z_OK) return 2;
+  if (zl->init(&z, 16 + MAX_WBITS, ZLIB_VERSION, static_cast<int>(sizeof(z_stream))) != Z_OK) return 2;
   z.next_in = const_cast<Bytef*>(packed.data());
   z.avail_in = static_cast<uInt>(packed.size());
   std::array<uint8_t, 16384> piece;
@@ -226,7 +255,7 @@ int gunzipAtMost(const std::vector<uint8_t>& packed, size_t limit, std::vector<u
   for (;;) {
     z.next_out = piece.data();
     z.avail_out = static_cast<uInt>(piece.size());
-    const int status = inflate(&z, Z_NO_FLUSH);
+    const int status = zl->step(&z, Z_NO_FLUSH);
     const size_t made = piece.size() - z.avail_out;
     if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) break;
     if (out.size() + made > limit) {
@@ -241,7 +270,7 @@ int gunzipAtMost(const std::vector<uint8_t>& packed, size_t limit, std::vector<u
     }
     if (made == 0 && (status == Z_BUF_ERROR || z.avail_in == 0)) break;  // cut short
   }
-  inflateEnd(&z);
+  zl->end(&z);
   if (result != 0) out.clear();
   return result;
 }
@@ -283,6 +312,9 @@ bool readShareLink(std::string_view link, const RouteRules& rules, SharedRoute& 
     case 0: break;
     case 1:
       why = "it unpacks to more than " + withThousands(rules.largest) + " bytes, more than any route file holds";
+      return false;
+    case 3:
+      why = "zlib (libz.so.1), which unpacks it, cannot be loaded";
       return false;
     default:
       why = "its data is damaged (it does not unpack, or its checksum is wrong)";

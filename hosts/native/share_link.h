@@ -58,7 +58,8 @@ bool fromBase64Url(std::string_view text, std::vector<uint8_t>& bytes);
 
 // Unpacks gzip data of at most limit bytes: 0 unpacked, 1 more than limit
 // (nothing past it is unpacked), 2 damaged (it does not unpack, or its
-// checksum or length is wrong, or something follows it).
+// checksum or length is wrong, or something follows it), 3 zlib cannot be
+// loaded.
 int gunzipAtMost(const std::vector<uint8_t>& packed, size_t limit, std::vector<uint8_t>& out);
 
 // A number as the page writes it for a person: 57,176.

@@ -113,6 +113,8 @@ class WindowHost final : public WindowSessionHost, private RealTimePort, private
  private:
   Milliseconds now() override { return SteadyClock::now().time_since_epoch(); }
   void takeInput(TypedKeys& keys) override { takeEvents(0, &keys); }
+  // A run played takes no input of the page's kind (VirtualTimePort).
+  using VirtualTimePort::takeInput;
   void endIfAsked(pc::Pc& pc) override;
   void sleep(pc::Pc& pc, std::optional<Milliseconds> deadline, TypedKeys& keys) override;
   bool listensToTicks() override { return announcer() != nullptr && announcer()->waiting(); }

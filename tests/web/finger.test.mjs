@@ -289,12 +289,14 @@ describe('a finger alone', () => {
         return r.top < 0 || r.left < 0 || r.bottom > innerHeight || r.right > innerWidth || r.width < 44 && !b.matches('summary');
       }).map((b) => b.getAttribute('aria-label') || b.textContent);
       return { count: controls.length, outside, sideScrolls: side.scrollHeight > side.clientHeight + 1,
+               sideHeights: `${side.scrollHeight} of ${side.clientHeight}: ` +
+                 [...side.children].map((c) => `${c.id} ${c.getBoundingClientRect().height}`).join(', '),
                pageScrolls: document.documentElement.scrollHeight > innerHeight + 1 };
     });
     // 10 throttle keys, 7 switches, Esc, and the bar's three.
     assert.ok(layout.count >= 21, `${layout.count} controls`);
     assert.deepEqual(layout.outside, []);
-    assert.equal(layout.sideScrolls, false, 'the keys scroll');
+    assert.equal(layout.sideScrolls, false, `the keys scroll (${layout.sideHeights})`);
     assert.equal(layout.pageScrolls, false, 'the page scrolls');
     const shifts = await page.evaluate(() => window.layoutShifts);
     const cumulative = shifts.filter((s) => !s.input).reduce((sum, s) => sum + s.value, 0);

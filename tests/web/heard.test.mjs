@@ -158,6 +158,10 @@ describe('the page heard as well as seen', () => {
     };
     assert.deepEqual(await walk('#back', 'Tab', 3), ['controls-toggle', 'fullscreen', 'screen']);
     assert.deepEqual(await walk('#text-toggle', 'Shift+Tab', 3), ['read-again', 'SUMMARY', 'screen']);
+    // Below the program's keys, time and the screen's look, in the order
+    // shown (One tick waits, disabled, until time is paused).
+    assert.deepEqual(await walk('#text-toggle', 'Tab', 6),
+                     ['SUMMARY', 'pause', 'faster', 'monitor-choice', 'sharp-pixels', 'save-picture']);
     assert.deepEqual(await page.$$eval('[tabindex]', (all) => all.filter((e) => e.tabIndex > 0).map((e) => e.id)), []);
     // Reached by the keyboard, the screen shows its ring.
     await page.focus('#fullscreen');
