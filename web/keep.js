@@ -2,6 +2,8 @@
 // as it is) for "Download all", and its files read back for "Add route
 // files"; and the browser asked to keep the page's storage.
 
+import { decompressAtMost } from './link.js';
+
 const CRC_TABLE = (() => {
   const table = new Uint32Array(256);
   for (let n = 0; n < 256; n++) {
@@ -60,28 +62,7 @@ export function zipOf(files) {
 // What is wrong with an archive, in a person's words.
 export class ArchiveError extends Error {}
 
-async function inflateRaw(bytes, limit) {
-  const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw')).getReader();
-  const chunks = [];
-  let total = 0;
-  for (;;) {
-    const { done, value } = await reader.read();
-    if (done) break;
-    total += value.length;
-    if (total > limit) {
-      reader.cancel().catch(() => {});
-      return null;
-    }
-    chunks.push(value);
-  }
-  const out = new Uint8Array(total);
-  let at = 0;
-  for (const chunk of chunks) {
-    out.set(chunk, at);
-    at += chunk.length;
-  }
-  return out;
-}
+const inflateRaw = (bytes, limit) => decompressAtMost(bytes, 'deflate-raw', limit);
 
 // The files of a zip archive: [name, bytes] pairs, the name without the
 // folders it lies in, each file stored or deflated, at most limit bytes and

@@ -47,25 +47,22 @@ const ROUTE_WORDS = {
   damaged: 'its data is damaged (it does not unpack, or its checksum is wrong)',
 };
 
-// Decompresses at most limit bytes; more, or damaged data, is an error.
-async function inflate(bytes, limit, words = ROUTE_WORDS) {
-  const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream(FORMAT)).getReader();
+// Decompresses bytes of a DecompressionStream format, at most limit of
+// them: null when there are more (nothing past them is decompressed); damaged
+// data throws.
+export async function decompressAtMost(bytes, format, limit) {
+  const reader = new Blob([bytes]).stream().pipeThrough(new DecompressionStream(format)).getReader();
   const chunks = [];
   let total = 0;
-  try {
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      total += value.length;
-      if (total > limit) {
-        reader.cancel().catch(() => {});
-        throw new LinkError(words.over(limit));
-      }
-      chunks.push(value);
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    total += value.length;
+    if (total > limit) {
+      reader.cancel().catch(() => {});
+      return null;
     }
-  } catch (error) {
-    if (error instanceof LinkError) throw error;
-    throw new LinkError(words.damaged);
+    chunks.push(value);
   }
   const out = new Uint8Array(total);
   let at = 0;
@@ -73,6 +70,18 @@ async function inflate(bytes, limit, words = ROUTE_WORDS) {
     out.set(chunk, at);
     at += chunk.length;
   }
+  return out;
+}
+
+// Decompresses at most limit bytes; more, or damaged data, is an error.
+async function inflate(bytes, limit, words = ROUTE_WORDS) {
+  let out;
+  try {
+    out = await decompressAtMost(bytes, FORMAT, limit);
+  } catch {
+    throw new LinkError(words.damaged);
+  }
+  if (out === null) throw new LinkError(words.over(limit));
   return out;
 }
 
