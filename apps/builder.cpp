@@ -8,8 +8,6 @@
 
 namespace {
 
-int checkRoute(const uint8_t* bytes, size_t size) { return traxel::routeFileFault(bytes, size); }
-
 // The layout being made, from the builder's view: a saved picture's name
 // says it.
 const char* layoutOnDisplay() {
@@ -21,6 +19,6 @@ const char* layoutOnDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const host::SharedRoutes shared{{traxel::kLargestRouteBytes, &checkRoute}, nullptr};
+  const host::SharedRoutes shared{{traxel::kLargestRouteBytes, &traxel::routeFileFault}, nullptr};
   return host::hostMain(argc, argv, builder::kProgram, shared, nullptr, &builder::liveFacts, &layoutOnDisplay);
 }

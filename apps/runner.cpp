@@ -12,8 +12,6 @@
 
 namespace {
 
-int checkRoute(const uint8_t* bytes, size_t size) { return traxel::routeFileFault(bytes, size); }
-
 std::string keysToLoad(std::string_view base) { return "R" + std::string(base) + "<Enter>"; }
 
 // The route on display, from the runner's view: a saved picture's name
@@ -27,6 +25,6 @@ const char* routeOnDisplay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const host::SharedRoutes shared{{traxel::kLargestRouteBytes, &checkRoute}, &keysToLoad};
+  const host::SharedRoutes shared{{traxel::kLargestRouteBytes, &traxel::routeFileFault}, &keysToLoad};
   return host::hostMain(argc, argv, runner::kProgram, shared, nullptr, &runner::liveFacts, &routeOnDisplay);
 }

@@ -113,6 +113,31 @@ const char* checkFault(int fault) {
   }
 }
 
+// The words of a link's packed field (its layout or its run) when it
+// cannot be unpacked.
+struct PackedWords {
+  const char* cut;
+  std::string over;
+  const char* damaged;
+};
+
+// A field of base64url text holding gzip of at most limit bytes: its bytes,
+// or false with why.
+bool unpackField(std::string_view text, size_t limit, const PackedWords& words, std::vector<uint8_t>& out,
+                 std::string& why) {
+  std::vector<uint8_t> packed;
+  if (!fromBase64Url(text, packed)) {
+    why = words.cut;
+    return false;
+  }
+  switch (gunzipAtMost(packed, limit, out)) {
+    case 0: return true;
+    case 1: why = words.over; return false;
+    case 3: why = "zlib (libz.so.1), which unpacks it, cannot be loaded"; return false;
+    default: why = words.damaged; return false;
+  }
+}
+
 }  // namespace
 
 bool readRun(std::string_view text, std::string& run, std::string& why) {
@@ -124,24 +149,12 @@ bool readRun(std::string_view text, std::string& run, std::string& why) {
     why = "its run is longer than any run's link";
     return false;
   }
-  std::vector<uint8_t> packed;
-  if (!fromBase64Url(text, packed)) {
-    why = "its run has been cut or changed (it is not base64url)";
-    return false;
-  }
   std::vector<uint8_t> bytes;
-  switch (gunzipAtMost(packed, kLongestRun, bytes)) {
-    case 0: break;
-    case 1:
-      why = "its run unpacks to more than " + withThousands(kLongestRun) + " bytes, more than any run a link carries";
-      return false;
-    case 3:
-      why = "zlib (libz.so.1), which unpacks it, cannot be loaded";
-      return false;
-    default:
-      why = "its run is damaged (it does not unpack, or its checksum is wrong)";
-      return false;
-  }
+  const PackedWords words{"its run has been cut or changed (it is not base64url)",
+                          "its run unpacks to more than " + withThousands(kLongestRun) +
+                              " bytes, more than any run a link carries",
+                          "its run is damaged (it does not unpack, or its checksum is wrong)"};
+  if (!unpackField(text, kLongestRun, words, bytes, why)) return false;
   run.assign(bytes.begin(), bytes.end());
   KeyScript script;
   std::string error;
@@ -302,24 +315,12 @@ bool readShareLink(std::string_view link, const RouteRules& rules, SharedRoute& 
     why = "it is longer than any layout's link";
     return false;
   }
-  std::vector<uint8_t> packed;
-  if (!fromBase64Url(text, packed)) {
-    why = "it has been cut or changed (its data is not base64url)";
-    return false;
-  }
   std::vector<uint8_t> data;
-  switch (gunzipAtMost(packed, rules.largest, data)) {
-    case 0: break;
-    case 1:
-      why = "it unpacks to more than " + withThousands(rules.largest) + " bytes, more than any route file holds";
-      return false;
-    case 3:
-      why = "zlib (libz.so.1), which unpacks it, cannot be loaded";
-      return false;
-    default:
-      why = "its data is damaged (it does not unpack, or its checksum is wrong)";
-      return false;
-  }
+  const PackedWords words{"it has been cut or changed (its data is not base64url)",
+                          "it unpacks to more than " + withThousands(rules.largest) +
+                              " bytes, more than any route file holds",
+                          "its data is damaged (it does not unpack, or its checksum is wrong)"};
+  if (!unpackField(text, rules.largest, words, data, why)) return false;
   if (const int fault = rules.check(data.data(), data.size()); fault != 0) {
     why = std::string("it is not a route file the runner reads: ") + checkFault(fault);
     return false;
